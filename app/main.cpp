@@ -1,0 +1,28 @@
+#include "RuntimeError.h"
+#include "Program.h"
+#include "frmVorlix.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    const QString commandLine = Command(argc, argv);
+    // Nothing to do: no window, no file touched, no display needed.
+    if (commandLine.isEmpty())
+        return 0;
+
+    // Qt sees no arguments: the whole command line is the picture's path, and a path
+    // such as "-style x" must not change how Qt runs.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+
+    frmVorlix form;
+    try {
+        form.Form_Load(commandLine);
+    } catch (const RuntimeError &error) {
+        ReportRuntimeError(error);
+        return 1;
+    }
+    form.show();
+    return application.exec();
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces the file at path by contents, whole or not at all. Returns an empty string
+// on success, else the reason in plain words; the file is then exactly as it was.
+QString replaceFileAtomically(const QString &path, const QByteArray &contents);

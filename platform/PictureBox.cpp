@@ -1,0 +1,101 @@
+#include "PictureBox.h"
+
+#include "Twips.h"
+
+#include <QPainter>
+
+PictureBox::PictureBox(QWidget *parent)
+    : QFrame(parent)
+{
+    setBorder(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PictureBox::setBorder(bool border)
+{
+    setFrameStyle(border ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+    setLineWidth(1);
+}
+
+void PictureBox::setBackColor(QColor colour)
+{
+    m_backColor = colour;
+    update();
+}
+
+float PictureBox::ScaleWidth() const
+{
+    const float pixels = static_cast<float>(contentsRect().width());
+    return m_scale == Scale::Pixels ? pixels : pixels * TwipsPerPixel;
+}
+
+float PictureBox::ScaleHeight() const
+{
+    const float pixels = static_cast<float>(contentsRect().height());
+    return m_scale == Scale::Pixels ? pixels : pixels * TwipsPerPixel;
+}
+
+void PictureBox::setWidthInTwips(float width)
+{
+    const int pixels = std::max(0, twipsToPixels(width));
+    if (pixels != this->width())
+        resize(pixels, height());
+}
+
+void PictureBox::setPicture(const Picture &picture)
+{
+    m_kind = picture.kind;
+    if (m_autoSize) {
+        const QSize frame = size() - contentsRect().size();
+        resize(picture.image.size() + frame);
+    }
+    m_image = Surface(picture.image);
+    matchImageToClientArea();
+    update();
+}
+
+Picture PictureBox::Image() const
+{
+    return Picture{hDC().image(), m_kind};
+}
+
+void PictureBox::Cls()
+{
+    hDC().fill(m_backColor.rgba());
+    update();
+}
+
+void PictureBox::Refresh()
+{
+    repaint();
+}
+
+Surface &PictureBox::hDC()
+{
+    matchImageToClientArea();
+    return m_image;
+}
+
+const Surface &PictureBox::hDC() const
+{
+    matchImageToClientArea();
+    return m_image;
+}
+
+void PictureBox::matchImageToClientArea() const
+{
+    const QSize client = contentsRect().size();
+    if (m_image.width() != client.width() || m_image.height() != client.height())
+        m_image.resize(client.width(), client.height(), m_backColor.rgba());
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QRect client = contentsRect();
+    if (m_autoRedraw)
+        painter.drawImage(client.topLeft(), hDC().image());
+    else
+        painter.fillRect(client, m_backColor);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Picture.h"
+
+#include <QString>
+
+// Reads the picture at path, deciding its format by content. Throws RuntimeError with
+// a sentence for the user when the file is missing, not a picture Vorlix reads,
+// damaged, cut short or too large.
+Picture LoadPicture(const QString &path);
+
+// Replaces the file at path by the picture, whole or not at all: the new contents are
+// encoded in memory, written beside the file and renamed over it only once every byte
+// is on the disk. A symbolic link keeps pointing at the replaced file. Throws
+// RuntimeError, with the file left as it was, when that cannot be done.
+void SavePicture(const Picture &picture, const QString &path);
+
+// The limits a picture must keep to: its flag map, its two copies and their arithmetic
+// all stay in range and within a desktop's memory.
+inline constexpr int MaxPictureSide = 32767;
+inline constexpr qint64 MaxPicturePixels = 250'000'000;

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "Picture.h"
+
+// Turns a working image back into the kind of picture it was read as. Exact for every
+// colour the picture already had, which is all the swirl ever writes.
+QImage restoreKind(const QImage &working, const PictureKind &kind);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The command-line argument text: everything after the program's own name, the
+// arguments joined with single spaces, nothing removed. A path with spaces therefore
+// arrives whole whether the caller quoted it or not.
+QString Command(int argc, char **argv);
+
+// Runs the pending window events, paints included, and returns.
+void DoEvents();
+
+// Ends the program once the current event has been handled; no further event runs.
+void End(int exitStatus);

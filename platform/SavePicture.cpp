@@ -1,0 +1,57 @@
+#include "PictureFile.h"
+
+#include "AtomicReplace.h"
+#include "PictureKindConversion.h"
+#include "PictureMessages.h"
+#include "RuntimeError.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+namespace {
+
+// Written back in the format it was read in; a format Qt reads but cannot write
+// (GIF) becomes a Windows bitmap.
+PictureFormat savedFormat(PictureFormat read)
+{
+    return QImageWriter::supportedImageFormats().contains(qtFormatName(read)) ? read : PictureFormat::Bmp;
+}
+
+void setQuality(QImageWriter &writer, PictureFormat format)
+{
+    switch (format) {
+    case PictureFormat::Jpeg:
+        writer.setQuality(95);
+        break;
+    case PictureFormat::WebP:
+        writer.setQuality(100); // lossless: every pixel stays as swirled
+        break;
+    case PictureFormat::Tiff:
+        writer.setCompression(1); // LZW, lossless
+        break;
+    default:
+        break;
+    }
+}
+
+QByteArray encode(const Picture &picture, const QString &path)
+{
+    const PictureFormat format = savedFormat(picture.kind.fileFormat);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, qtFormatName(format));
+    setQuality(writer, format);
+    if (!writer.write(restoreKind(picture.image, picture.kind)))
+        throw RuntimeError(cannotSave(path, QStringLiteral("the picture could not be encoded")));
+    return bytes;
+}
+
+} // namespace
+
+void SavePicture(const Picture &picture, const QString &path)
+{
+    const QByteArray bytes = encode(picture, path);
+    if (const QString reason = replaceFileAtomically(path, bytes); !reason.isEmpty())
+        throw RuntimeError(cannotSave(path, reason));
+}

@@ -1,0 +1,37 @@
+#include "Surface.h"
+
+#include <QPainter>
+
+#include <new>
+
+Surface::Surface(const QImage &picture)
+{
+    const QImage::Format working = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    adopt(picture.convertToFormat(working));
+}
+
+void Surface::resize(int width, int height, QRgb fill)
+{
+    QImage resized(width, height, m_hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (resized.isNull() && width > 0 && height > 0)
+        throw std::bad_alloc();
+    resized.fill(fill);
+    if (!m_image.isNull()) {
+        QPainter painter(&resized);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, m_image);
+    }
+    adopt(std::move(resized));
+}
+
+void Surface::adopt(QImage image)
+{
+    if (image.isNull() && !image.size().isEmpty())
+        throw std::bad_alloc();
+    m_image = std::move(image);
+    m_hasAlpha = m_image.format() == QImage::Format_ARGB32;
+    m_width = m_image.width();
+    m_height = m_image.height();
+    m_bytesPerLine = m_image.bytesPerLine();
+    detach();
+}

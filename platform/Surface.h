@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+
+// A colour as the pixel calls pass it around: 0x00BBGGRR for an opaque pixel, so 0 is
+// black. The top byte holds 255 minus the alpha, which keeps opaque colours in the
+// familiar form while pictures with transparency still carry it from pixel to pixel.
+using ColourValue = std::uint32_t;
+
+// What a read outside the picture answers. No pixel inside a picture reads as this.
+inline constexpr ColourValue InvalidColour = 0xFFFFFFFFu;
+
+// A persistent image with cheap single-pixel access. Rows are reached through the
+// image's own buffer, never through QImage::pixel(), because the swirl makes tens of
+// millions of these calls on a photo.
+class Surface
+{
+public:
+    Surface() = default;
+    // Converts once to the working format: ARGB32 when the picture has alpha, else RGB32.
+    explicit Surface(const QImage &picture);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    bool hasAlpha() const { return m_hasAlpha; }
+    // A copy that shares the pixels until the surface is next written, when the
+    // surface takes its own buffer, so the copy never changes behind its holder's back.
+    QImage image() const
+    {
+        m_shared = true;
+        return m_image;
+    }
+
+    ColourValue pixel(int x, int y) const
+    {
+        if (!contains(x, y))
+            return InvalidColour;
+        const ColourValue colour = toColourValue(row(y)[x]);
+        // Fully transparent white would read as the marker; it reads as a transparent
+        // colour one step away, which looks the same.
+        return colour == InvalidColour ? TransparentNearWhite : colour;
+    }
+
+    void setPixel(int x, int y, ColourValue colour)
+    {
+        if (!contains(x, y) || colour == InvalidColour)
+            return;
+        QRgb argb = toArgb(colour);
+        if (!m_hasAlpha)
+            argb |= 0xFF000000u;
+        if (m_shared) [[unlikely]]
+            detach();
+        row(y)[x] = argb;
+    }
+
+    // Resizes the image to the given size, keeping what overlaps and filling the rest.
+    void resize(int width, int height, QRgb fill);
+    void fill(QRgb colour)
+    {
+        m_image.fill(colour);
+        detach();
+    }
+
+    static ColourValue toColourValue(QRgb argb)
+    {
+        return (~argb & 0xFF000000u) | ((argb >> 16) & 0xFFu) | (argb & 0xFF00u) | ((argb & 0xFFu) << 16);
+    }
+    static QRgb toArgb(ColourValue colour) { return toColourValue(colour); }
+
+private:
+    static constexpr ColourValue TransparentNearWhite = 0xFFFFFFFEu;
+
+    bool contains(int x, int y) const
+    {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(m_width)
+            && static_cast<unsigned>(y) < static_cast<unsigned>(m_height);
+    }
+    QRgb *row(int y) { return reinterpret_cast<QRgb *>(m_bits + y * m_bytesPerLine); }
+    const QRgb *row(int y) const { return reinterpret_cast<const QRgb *>(m_bits + y * m_bytesPerLine); }
+    void adopt(QImage image);
+    void detach()
+    {
+        m_bits = m_image.isNull() ? nullptr : m_image.bits();
+        m_shared = false;
+    }
+
+    QImage m_image;
+    uchar *m_bits = nullptr;
+    qsizetype m_bytesPerLine = 0;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_hasAlpha = false;
+    mutable bool m_shared = false;
+};
+
+// The two pixel calls the swirl and the preview are written with.
+inline ColourValue GetPixel(const Surface &hDC, int x, int y) { return hDC.pixel(x, y); }
+inline void SetPixelV(Surface &hDC, int x, int y, ColourValue colour) { hDC.setPixel(x, y, colour); }
