@@ -1,0 +1,32 @@
+#include "PixelCompare.h"
+
+#include <QString>
+
+::testing::AssertionResult samePixels(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << ", expected "
+                                             << expected.width() << "x" << expected.height();
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != e.pixel(x, y))
+                return ::testing::AssertionFailure()
+                    << "first difference at (" << x << ", " << y << "): got #"
+                    << QString::number(a.pixel(x, y), 16).rightJustified(8, '0').toStdString() << ", expected #"
+                    << QString::number(e.pixel(x, y), 16).rightJustified(8, '0').toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+QImage distinctPicture(int width, int height, bool withAlpha)
+{
+    QImage picture(width, height, withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int n = y * width + x;
+            const int alpha = withAlpha ? 40 + (x * 7 + y * 3) % 200 : 255;
+            picture.setPixel(x, y, qRgba(n % 251, (n / 251) % 241, (x * 13 + y * 29) % 239, alpha));
+        }
+    return picture;
+}
