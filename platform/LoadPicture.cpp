@@ -76,7 +76,11 @@ void checkSingleFrame(const QString &path, QImageReader &reader)
 
 Picture LoadPicture(const QString &path)
 {
-    QByteArray data = readWholeFile(path);
+    return decodePicture(readWholeFile(path), path);
+}
+
+Picture decodePicture(QByteArray data, const QString &path)
+{
     const PictureFormat format = sniffReadableFormat(path, data);
     if (isCutShort(format, data))
         refuse(path, Damaged);

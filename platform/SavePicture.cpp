@@ -34,7 +34,9 @@ void setQuality(QImageWriter &writer, PictureFormat format)
     }
 }
 
-QByteArray encode(const Picture &picture, const QString &path)
+} // namespace
+
+QByteArray encodePicture(const Picture &picture, const QString &path)
 {
     const PictureFormat format = savedFormat(picture.kind.fileFormat);
     QByteArray bytes;
@@ -47,11 +49,9 @@ QByteArray encode(const Picture &picture, const QString &path)
     return bytes;
 }
 
-} // namespace
-
 void SavePicture(const Picture &picture, const QString &path)
 {
-    const QByteArray bytes = encode(picture, path);
+    const QByteArray bytes = encodePicture(picture, path);
     if (const QString reason = replaceFileAtomically(path, bytes); !reason.isEmpty())
         throw RuntimeError(cannotSave(path, reason));
 }
