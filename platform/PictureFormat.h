@@ -1,0 +1,14 @@
+#pragma once
+#include <QByteArray>
+
+// The formats whose decoders may run on a user's file; everything else is refused unread.
+enum class PictureFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, WebP };
+
+// Decided by the file's first bytes only; the file name plays no part.
+PictureFormat sniffPictureFormat(const QByteArray &data);
+
+// The name Qt's image readers and writers know the format by: "bmp", "png", "jpeg", "gif", "tiff", "webp" (empty for Unknown).
+QByteArray qtFormatName(PictureFormat format);
+
+// True when the file's own structure shows that it ends before its last part.
+bool isCutShort(PictureFormat format, const QByteArray &data);
