@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
+
+#include <climits>
 
 namespace {
 
@@ -31,8 +34,8 @@ QByteArray readWholeFile(const QString &path)
         refuse(path, QStringLiteral("it is a folder, not a picture file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        refuse(path, file.error() == QFileDevice::PermissionsError ? QStringLiteral("permission denied")
-                                                                   : QStringLiteral("the file cannot be opened"));
+        refuse(path, info.isReadable() ? QStringLiteral("the file cannot be opened")
+                                       : QStringLiteral("permission denied"));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         refuse(path, QStringLiteral("the file cannot be read"));
@@ -63,6 +66,27 @@ void checkSize(const QString &path, QSize size)
                          .arg(MaxPictureSide));
 }
 
+// Qt's BMP reader refuses a header of more than 16384 x 16384 pixels without giving a
+// size, which would read as damaged; the header's own numbers show it is too large.
+QSize bmpDeclaredSize(const QByteArray &data)
+{
+    constexpr qsizetype infoHeaderAt = 14, sidesAt = 18, coreHeaderSize = 12;
+    if (data.size() < sidesAt + 8)
+        return {};
+    const uchar *bytes = reinterpret_cast<const uchar *>(data.constData());
+    if (qFromLittleEndian<quint32>(bytes + infoHeaderAt) == coreHeaderSize)
+        return QSize(qFromLittleEndian<quint16>(bytes + sidesAt), qFromLittleEndian<quint16>(bytes + sidesAt + 2));
+    const qint64 width = qFromLittleEndian<qint32>(bytes + sidesAt);
+    const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + sidesAt + 4)));
+    return QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
+}
+
+QSize declaredSize(PictureFormat format, const QByteArray &data, QImageReader &reader)
+{
+    const QSize size = reader.size();
+    return !size.isValid() && format == PictureFormat::Bmp ? bmpDeclaredSize(data) : size;
+}
+
 // Frames after the first would be lost when the result is written back.
 void checkSingleFrame(const QString &path, QImageReader &reader)
 {
@@ -70,6 +94,49 @@ void checkSingleFrame(const QString &path, QImageReader &reader)
         refuse(path, QStringLiteral("it holds %1 pictures (an animation or several pages); "
                                     "Vorlix swirls single pictures only")
                          .arg(reader.imageCount()));
+}
+
+// libjpeg decodes a scan that ends early by filling in the rest and only warns about
+// it: the warning is the one sign that the picture is not whole. Pictures are decoded
+// on the GUI thread only, so there is never more than one watch at a time.
+class FilledInDataWatch
+{
+public:
+    FilledInDataWatch()
+    {
+        s_sawFilledInData = false;
+        s_previous = qInstallMessageHandler(&FilledInDataWatch::handle);
+    }
+    ~FilledInDataWatch() { qInstallMessageHandler(s_previous); }
+    FilledInDataWatch(const FilledInDataWatch &) = delete;
+    FilledInDataWatch &operator=(const FilledInDataWatch &) = delete;
+
+    bool sawFilledInData() const { return s_sawFilledInData; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        // "Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment";
+        // Vorlix reports the file as damaged instead, so these are not passed on.
+        if (type == QtWarningMsg && message.contains(QLatin1String("premature end"), Qt::CaseInsensitive)) {
+            s_sawFilledInData = true;
+            return;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline bool s_sawFilledInData = false;
+};
+
+QImage readWhole(const QString &path, QImageReader &reader)
+{
+    const FilledInDataWatch watch;
+    QImage image = reader.read();
+    if (watch.sawFilledInData())
+        refuse(path, Damaged);
+    return image;
 }
 
 } // namespace
@@ -82,8 +149,6 @@ Picture LoadPicture(const QString &path)
 Picture decodePicture(QByteArray data, const QString &path)
 {
     const PictureFormat format = sniffReadableFormat(path, data);
-    if (isCutShort(format, data))
-        refuse(path, Damaged);
 
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -91,12 +156,16 @@ Picture decodePicture(QByteArray data, const QString &path)
     QImageReader reader(&buffer, qtFormatName(format));
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
-    checkSize(path, reader.size());
+    // The size comes first: a header claiming gigapixels is "too large", not "cut short",
+    // whatever follows it.
+    checkSize(path, declaredSize(format, data, reader));
+    if (isCutShort(format, data))
+        refuse(path, Damaged);
     checkSingleFrame(path, reader);
     // The size is checked above; the decoders' own default limit would refuse photos.
     reader.setAllocationLimit(0);
 
-    QImage image = reader.read();
+    QImage image = readWhole(path, reader);
     if (image.isNull())
         refuse(path, reader.error() == QImageReader::InvalidDataError || reader.error() == QImageReader::UnknownError
                          ? Damaged

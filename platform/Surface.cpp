@@ -10,6 +10,25 @@ Surface::Surface(const QImage &picture)
     adopt(picture.convertToFormat(working));
 }
 
+Surface::Surface(const Surface &other)
+{
+    *this = other;
+}
+
+Surface &Surface::operator=(const Surface &other)
+{
+    if (this == &other)
+        return *this;
+    m_image = other.image();
+    m_bits = other.m_bits;
+    m_bytesPerLine = other.m_bytesPerLine;
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_hasAlpha = other.m_hasAlpha;
+    m_shared = true;
+    return *this;
+}
+
 void Surface::resize(int width, int height, QRgb fill)
 {
     QImage resized(width, height, m_hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -21,6 +21,10 @@ public:
     Surface() = default;
     // Converts once to the working format: ARGB32 when the picture has alpha, else RGB32.
     explicit Surface(const QImage &picture);
+    // A copy shares the pixels until either side is written, like the image() copies:
+    // the cached row pointer must never let a write reach the other's pixels.
+    Surface(const Surface &other);
+    Surface &operator=(const Surface &other);
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -40,13 +44,18 @@ public:
         const ColourValue colour = toColourValue(row(y)[x]);
         // Fully transparent white would read as the marker; it reads as a transparent
         // colour one step away, which looks the same.
-        return colour == InvalidColour ? TransparentNearWhite : colour;
+        return colour == InvalidColour ? TransparentWhiteStandIn : colour;
     }
 
     void setPixel(int x, int y, ColourValue colour)
     {
-        if (!contains(x, y) || colour == InvalidColour)
-            return;
+        if (!contains(x, y) || colour >= TransparentWhiteStandIn) [[unlikely]] {
+            if (!contains(x, y) || colour == InvalidColour)
+                return;
+            // The stand-in is written back as fully transparent white, which is far more
+            // common than the invisible colour it shares its reading with.
+            colour = InvalidColour;
+        }
         QRgb argb = toArgb(colour);
         if (!m_hasAlpha)
             argb |= 0xFF000000u;
@@ -70,7 +79,7 @@ public:
     static QRgb toArgb(ColourValue colour) { return toColourValue(colour); }
 
 private:
-    static constexpr ColourValue TransparentNearWhite = 0xFFFFFFFEu;
+    static constexpr ColourValue TransparentWhiteStandIn = 0xFFFFFFFEu;
 
     bool contains(int x, int y) const
     {

@@ -69,8 +69,9 @@ TEST(RingWalk, NothingOutsideTheDiscChanges)
     const double cx = w / 2.0, cy = h / 2.0, r0 = cy;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (std::hypot(x - cx, y - cy) > r0 + 1)
+            if (std::hypot(x - cx, y - cy) > r0 + 1) {
                 ASSERT_EQ(swirled.pixel(x, y), picture.pixel(x, y)) << "at (" << x << ", " << y << ")";
+            }
     EXPECT_NE(swirled, picture);
 }
 
