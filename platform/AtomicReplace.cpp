@@ -21,7 +21,7 @@ QString finalTarget(const QString &path)
     return info.absoluteFilePath();
 }
 
-QString reasonBeforeWriting(const QFileInfo &target)
+QString reasonBeforeWriting(const QFileInfo &target, const FileStamp &expected)
 {
     if (!target.dir().exists())
         return QStringLiteral("the folder no longer exists");
@@ -32,6 +32,9 @@ QString reasonBeforeWriting(const QFileInfo &target)
         return QStringLiteral("the disk is read-only");
     if (target.exists() && !target.isWritable())
         return QStringLiteral("the file is read-only");
+    // Another program's newer version of the file is not ours to overwrite.
+    if (expected != FileStamp() && FileStamp::of(target.absoluteFilePath()) != expected)
+        return QStringLiteral("the file was changed, moved or deleted by another program while the dialog was open");
     return {};
 }
 
@@ -91,10 +94,10 @@ bool syncToDisk(QSaveFile &file)
 
 } // namespace
 
-QString replaceFileAtomically(const QString &path, const QByteArray &contents)
+QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected)
 {
     const QFileInfo target(finalTarget(path));
-    if (QString reason = reasonBeforeWriting(target); !reason.isEmpty())
+    if (QString reason = reasonBeforeWriting(target, expected); !reason.isEmpty())
         return reason;
 
     QSaveFile file(target.absoluteFilePath());

@@ -143,7 +143,11 @@ QImage readWhole(const QString &path, QImageReader &reader)
 
 Picture LoadPicture(const QString &path)
 {
-    return decodePicture(readWholeFile(path), path);
+    // Stamped before reading, so that a change even during the read shows at saving.
+    const FileStamp stamp = FileStamp::of(path);
+    Picture picture = decodePicture(readWholeFile(path), path);
+    picture.kind.readFrom = stamp;
+    return picture;
 }
 
 Picture decodePicture(QByteArray data, const QString &path)
@@ -171,5 +175,5 @@ Picture decodePicture(QByteArray data, const QString &path)
                          ? Damaged
                          : QStringLiteral("there is not enough memory to open it"));
     checkSize(path, image.size());
-    return Picture{image, PictureKind{format, image.format(), image.colorTable()}};
+    return Picture{image, PictureKind{format, image.format(), image.colorTable(), {}}};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "PictureFormat.h"
 
 #include <QImage>
@@ -12,6 +13,8 @@ struct PictureKind
     PictureFormat fileFormat = PictureFormat::Png;
     QImage::Format pixelFormat = QImage::Format_RGB32;
     QList<QRgb> colourTable;
+    // The file as it was read; empty for a picture decoded from memory.
+    FileStamp readFrom;
 };
 
 struct Picture

@@ -52,6 +52,6 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
 void SavePicture(const Picture &picture, const QString &path)
 {
     const QByteArray bytes = encodePicture(picture, path);
-    if (const QString reason = replaceFileAtomically(path, bytes); !reason.isEmpty())
+    if (const QString reason = replaceFileAtomically(path, bytes, picture.kind.readFrom); !reason.isEmpty())
         throw RuntimeError(cannotSave(path, reason));
 }

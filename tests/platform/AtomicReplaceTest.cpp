@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,48 @@ TEST_F(SaveFolder, RemovedFolderIsReportedAndNothingIsCreated)
     EXPECT_EQ(saveRefusal(picture, path), cannotSaveBecause(path, "the folder no longer exists"));
     EXPECT_FALSE(QFileInfo::exists(inner));
 }
+
+// Whatever another program put at the path while the dialog was open is its newer
+// version of the picture, and stays.
+struct ChangedWhileOpenCase
+{
+    const char *name;
+    std::function<void(const QString &path, const QByteArray &otherVersion)> change;
+};
+
+class SaveAfterAnotherProgram : public ::testing::TestWithParam<ChangedWhileOpenCase>
+{
+protected:
+    QTemporaryDir folder;
+};
+
+TEST_P(SaveAfterAnotherProgram, KeepsItsVersionOfTheFile)
+{
+    const QString path = folder.filePath(QStringLiteral("picture.bmp"));
+    writeBytes(path, encodedAs(distinctPicture(20, 10), "bmp"));
+    const Picture picture = LoadPicture(path);
+    const QByteArray otherVersion = encodedAs(distinctPicture(21, 10), "bmp");
+    GetParam().change(path, otherVersion);
+
+    EXPECT_EQ(saveRefusal(picture, path),
+              cannotSaveBecause(path, "the file was changed, moved or deleted by another program while the dialog was open"));
+    if (QFileInfo::exists(path)) {
+        EXPECT_EQ(readBytes(path), otherVersion);
+    }
+    EXPECT_EQ(entriesOf(folder.path()).size(), QFileInfo::exists(path) ? 1 : 0) << "a deleted file is not made anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SaveAfterAnotherProgram,
+    ::testing::Values(ChangedWhileOpenCase{"RewrittenInPlace", [](const QString &path, const QByteArray &other) { writeBytes(path, other); }},
+                      ChangedWhileOpenCase{"ReplacedByRename",
+                                           [](const QString &path, const QByteArray &other) {
+                                               writeBytes(path + QStringLiteral(".new"), other);
+                                               ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                                        QFile::encodeName(path).constData());
+                                           }},
+                      ChangedWhileOpenCase{"Deleted", [](const QString &path, const QByteArray &) { QFile::remove(path); }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SaveFolder, FileReplacedByAFolderIsLeftAlone)
 {

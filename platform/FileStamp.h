@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// What tells one version of a file from another: where it lives on the disk, its size
+// and when it was last written. A file that another program rewrote or replaced while
+// the dialog was open has a different stamp.
+struct FileStamp
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNanoseconds = 0;
+
+    // The stamp of the file a path names now (through symbolic links); size -1 when
+    // there is no such file.
+    static FileStamp of(const QString &path);
+
+    bool operator==(const FileStamp &) const = default;
+};
