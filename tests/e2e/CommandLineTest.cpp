@@ -1,0 +1,113 @@
+#include "DialogLayout.h"
+#include "LiteralSwirl.h"
+#include "OnDisplay.h"
+#include "PixelCompare.h"
+#include "RunningFilter.h"
+#include "ScratchPicture.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString FileNameWithSpaces = QStringLiteral("my holiday picture.png");
+
+struct PathRow
+{
+    const char *name;
+    // How the caller hands over the path: whole, or cut at its spaces as an unquoted
+    // path reaches a program from a shell.
+    bool splitAtSpaces;
+};
+
+void PrintTo(const PathRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PathWithSpaces : public OnDisplay<::testing::TestWithParam<PathRow>>
+{
+};
+
+// The picture is swirled, so the program must have opened that very file.
+TEST_P(PathWithSpaces, OpensAndSwirlsTheNamedFile)
+{
+    const QDeadlineTimer deadline(30s);
+    const ScratchPicture picture(61, 47, FileNameWithSpaces);
+    const QStringList arguments =
+        GetParam().splitAtSpaces ? picture.path().split(QLatin1Char(' ')) : QStringList{picture.path()};
+    RunningFilter filter(arguments);
+    const XWindow dialog = filter.waitForDialog(deadline);
+
+    dialog.pressKeys({QStringLiteral("End")}, deadline);
+    dialog.click(DialogLayout::OkButton.center(), deadline);
+
+    const FilterExit exit = filter.waitForExit(deadline);
+    ASSERT_TRUE(exit.exitedNormally);
+    EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
+    EXPECT_TRUE(samePixels(picture.decoded(), literalSwirl(picture.original(), 100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, PathWithSpaces,
+                         ::testing::Values(PathRow{"OneArgument", false}, PathRow{"OneArgumentPerWord", true}),
+                         [](const ::testing::TestParamInfo<PathRow> &info) { return std::string(info.param.name); });
+
+struct UnreadableRow
+{
+    const char *name;
+    // The one argument, made from the folder that holds a readable picture.png.
+    QString (*argument)(const ScratchPicture &picture);
+};
+
+void PrintTo(const UnreadableRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class UnreadablePath : public OnDisplay<::testing::TestWithParam<UnreadableRow>>
+{
+};
+
+// The failure is told twice: on stderr and, with a real display, in a message box
+// that holds the program until the user dismisses it.
+TEST_P(UnreadablePath, ReportsCannotReadAndEndsWithStatusOne)
+{
+    const QDeadlineTimer deadline(30s);
+    const ScratchPicture picture(61, 47);
+    const QString argument = GetParam().argument(picture);
+    RunningFilter filter({argument}, picture.folder());
+
+    const XWindow message = filter.waitForWindow(QStringLiteral("^Vorlix$"), deadline);
+    message.pressKeys({QStringLiteral("Return")}, deadline);
+
+    const FilterExit exit = filter.waitForExit(deadline);
+    ASSERT_TRUE(exit.exitedNormally);
+    EXPECT_EQ(exit.status, 1);
+    const QString expectedStart = QStringLiteral("vorlix: cannot read '%1': ").arg(argument);
+    EXPECT_TRUE(exit.standardError.contains(expectedStart))
+        << "stderr: " << exit.standardError.toStdString() << "\nexpected a line starting: " << expectedStart.toStdString();
+    EXPECT_EQ(picture.bytes(), picture.originalBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UnreadablePath,
+    ::testing::Values(
+        // Quotes that reach the program are part of the name; it does not strip them.
+        UnreadableRow{"QuotedPath",
+                      [](const ScratchPicture &picture) { return QLatin1Char('"') + picture.path() + QLatin1Char('"'); }},
+        UnreadableRow{"Folder", [](const ScratchPicture &picture) { return picture.folder(); }}),
+    [](const ::testing::TestParamInfo<UnreadableRow> &info) { return std::string(info.param.name); });
+
+// With nothing to open the program has nothing to show: it must not even need a display.
+TEST(NoArgument, EndsAtOnceWithStatusZeroWithoutADisplay)
+{
+    RunningFilter filter({}, {}, RunningFilter::Display::WithoutDisplay);
+
+    const FilterExit exit = filter.waitForExit(QDeadlineTimer(10s));
+    ASSERT_TRUE(exit.exitedNormally);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.standardError.toStdString(), "");
+}
+
+} // namespace
