@@ -53,7 +53,10 @@ void frmVorlix::createControls()
 {
     VorlixPic = new PictureBox(this);
     VorlixPic->setObjectName(QStringLiteral("VorlixPic"));
-    VorlixPic->setBackColor(palette().color(QPalette::Base));
+    // The spiral is black whatever the theme: where the window background is too dark
+    // to show it, the preview alone takes a white back colour.
+    const QColor windowBackground = palette().color(QPalette::Base);
+    VorlixPic->setBackColor(windowBackground.lightness() < 128 ? QColor(Qt::white) : windowBackground);
     VorlixPic->setScaleMode(PictureBox::Scale::Pixels);
     VorlixPic->setAutoRedraw(true);
     placeInTwips(VorlixPic, 60, 60, 2235, 2235);

@@ -15,6 +15,8 @@ int main(int argc, char **argv)
     // such as "-style x" must not change how Qt runs.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    // Lets desktops match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
 
     frmVorlix form;
     try {
