@@ -1,4 +1,5 @@
 #include "RuntimeError.h"
+#include "PictureMessages.h"
 #include "Program.h"
 #include "frmVorlix.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
 
     frmVorlix form;
     try {
+        if (!CommandNamesFileExactly(argc, argv, commandLine))
+            throw RuntimeError(cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open")));
         form.Form_Load(commandLine);
     } catch (const RuntimeError &error) {
         ReportRuntimeError(error);

@@ -2,14 +2,26 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
+#include <QByteArrayList>
+
+namespace {
+QByteArray commandBytes(int argc, char **argv)
+{
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments.join(' ');
+}
+} // namespace
 
 QString Command(int argc, char **argv)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
-    return arguments.join(QLatin1Char(' '));
+    return QFile::decodeName(commandBytes(argc, argv));
+}
+
+bool CommandNamesFileExactly(int argc, char **argv, const QString &command)
+{
+    return QFile::encodeName(command) == commandBytes(argc, argv);
 }
 
 void DoEvents()

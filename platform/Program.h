@@ -7,6 +7,10 @@
 // arrives whole whether the caller quoted it or not.
 QString Command(int argc, char **argv);
 
+// False when the text cannot name the file the caller meant: file names are bytes,
+// and one that is not valid UTF-8 does not survive the way to text and back.
+bool CommandNamesFileExactly(int argc, char **argv, const QString &command);
+
 // Runs the pending window events, paints included, and returns.
 void DoEvents();
 
