@@ -1,0 +1,30 @@
+#pragma once
+
+#include "DialogLayout.h"
+#include "RunningFilter.h"
+
+#include <QDeadlineTimer>
+#include <QStringList>
+
+// What a user does with the program, the same whether RunningFilter or SpawnedFilter
+// started it.
+
+// Sets the value with keys in the dialog, then presses OK; the program is then at work.
+template <class Filter>
+XWindow pressOkAfter(Filter &filter, const QStringList &keys, QDeadlineTimer deadline)
+{
+    const XWindow dialog = filter.waitForDialog(deadline);
+    if (!keys.isEmpty())
+        dialog.pressKeys(keys, deadline);
+    dialog.click(DialogLayout::OkButton.center(), deadline);
+    return dialog;
+}
+
+// Dismisses the failure's message box, as the program waits for, and lets it end.
+template <class Filter>
+FilterExit dismissReport(Filter &filter, QDeadlineTimer deadline)
+{
+    const XWindow message = filter.waitForWindow(QStringLiteral("^Vorlix$"), deadline);
+    message.pressKeys({QStringLiteral("Return")}, deadline);
+    return filter.waitForExit(deadline);
+}
