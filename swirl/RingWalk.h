@@ -1,31 +1,60 @@
 #pragma once
 
+#include "FlagMap.h"
+#include "LandingBlock.h"
 #include "Surface.h"
 #include "SwirlGeometry.h"
 
 #include <functional>
+#include <span>
+#include <thread>
 #include <vector>
 
 // The swirl itself: walks the disc of Source ring by ring from the rim inward, turns
 // each ring a little more than the one outside it, and writes each colour into Dest
-// where no earlier sample has landed.
+// where no earlier sample has landed. Source and Dest are distinct surfaces, and
+// Source stays unchanged while the walk runs: its pixels are read from several threads.
 class RingWalk
 {
 public:
-    // Allocates the flag map, so a picture too large for memory fails here, before
-    // anything has been touched.
-    RingWalk(const Surface &Source, Surface &Dest, double angle);
+    // Takes all the memory the walk needs, the flag map above all, so a picture too
+    // large for memory fails here, before anything has been touched. Where the samples
+    // land is worked out ahead on up to threads threads (the calling one among them).
+    RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads = std::thread::hardware_concurrency());
 
     const SwirlGeometry &geometry() const { return m_geometry; }
 
-    // Runs every ring; afterRing gets each ring's radius once the ring is written.
+    // Runs every ring, once per walk; afterRing gets each ring's radius once the ring
+    // is written, on the calling thread, in ring order. The writes, and so which sample
+    // wins a pixel, stay in exact ring and sample order whatever the threads. The flag
+    // map is given back at the end, before the caller goes on to save.
     void run(const std::function<void(double r)> &afterRing);
 
 private:
+    struct Ring
+    {
+        double r;
+        double rot;
+    };
+    struct SampleAngles
+    {
+        std::vector<double> t, cosT, sinT;
+    };
+
+    static std::vector<Ring> ringsOf(const SwirlGeometry &g);
+    static SampleAngles sampleAngles(double dt);
+    std::span<const Ring> ringsOfBlock(size_t block) const;
+    void land(std::span<const Ring> rings, LandingBlock &out) const;
+    void write(std::span<const SampleLanding> landings);
+
     const Surface &m_source;
     Surface &m_dest;
     SwirlGeometry m_geometry;
+    std::vector<Ring> m_rings;
+    SampleAngles m_angles;
+    unsigned m_helpers;
+    std::vector<LandingBlock> m_slots;
     int m_plottedWidth;  // flags run from 0 to W and 0 to H, both bounds included
     int m_plottedHeight;
-    std::vector<unsigned char> m_plotted;
+    FlagMap m_plotted;
 };

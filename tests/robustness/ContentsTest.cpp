@@ -150,8 +150,9 @@ TEST_P(Contents, SwirlsAWholePictureOrSaysWhyNot)
                                     folder.originalBytes()));
         EXPECT_TRUE(exit.exitedNormally) << "the program crashed";
         EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
-        if (row.savedKind != nullptr)
+        if (row.savedKind != nullptr) {
             EXPECT_TRUE(row.savedKind(saved));
+        }
     } else {
         const FilterExit exit = dismissReport(filter, deadline);
         EXPECT_TRUE(reportedFailure(exit, QStringLiteral("vorlix: cannot read '%1': ").arg(folder.path()), row.refusal));

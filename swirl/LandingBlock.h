@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Surface.h"
+
+#include <cstddef>
+#include <vector>
+
+// Where one sample lands, on the flag map and so in Dest, and the colour it carries.
+struct SampleLanding
+{
+    int x;
+    int y;
+    ColourValue colour;
+};
+
+// The landings of a few consecutive rings that may still write, each ring's in sample
+// order. A sample whose pixel an earlier sample has already landed on can never write
+// (the first one sets the flag whatever it finds), so it is left out, as are samples
+// that land outside the flag map.
+struct LandingBlock
+{
+    // Ring k of the block owns landings[k * samplesPerRing] onwards, ringCounts[k] of them.
+    std::vector<SampleLanding> landings;
+    std::vector<std::size_t> ringCounts;
+};

@@ -1,0 +1,76 @@
+#include "LandingPipeline.h"
+
+#include <algorithm>
+#include <system_error>
+
+LandingPipeline::LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers,
+                                 ComputeBlock computeBlock)
+    : m_blockCount(blockCount)
+    , m_computeBlock(std::move(computeBlock))
+    , m_slots(slotStorage)
+    , m_slotHolds(slotStorage.size(), NotReady)
+{
+    // The user computes the first block itself, and each helper needs a slot of its own.
+    const std::size_t helperCount = std::min({std::size_t(helpers), blockCount > 0 ? blockCount - 1 : 0, slotStorage.size()});
+
+    m_helpers.reserve(helperCount);
+    try {
+        for (std::size_t i = 0; i < helperCount; ++i)
+            m_helpers.emplace_back([this] { help(); });
+    } catch (const std::system_error &) {
+        // The system refuses more threads: the ones running, and the user, do the rest.
+    }
+}
+
+LandingPipeline::~LandingPipeline()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_slotFreed.notify_all();
+    for (std::thread &helper : m_helpers)
+        helper.join();
+}
+
+void LandingPipeline::help()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_slotFreed.wait(lock, [this] {
+            return m_stopping || m_nextUnclaimed >= m_blockCount || slotFreeFor(m_nextUnclaimed);
+        });
+        if (m_stopping || m_nextUnclaimed >= m_blockCount)
+            return;
+        const std::size_t block = m_nextUnclaimed++;
+        lock.unlock();
+        m_computeBlock(block, slotOf(block));
+        lock.lock();
+        m_slotHolds[block % m_slots.size()] = block;
+        m_blockReady.notify_one();
+    }
+}
+
+const LandingBlock &LandingPipeline::take(std::size_t block)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_nextUnclaimed == block) {
+        // Every helper is busy further on or waiting for room: quicker done than waited for.
+        ++m_nextUnclaimed;
+        lock.unlock();
+        m_computeBlock(block, slotOf(block));
+        return slotOf(block);
+    }
+    m_blockReady.wait(lock, [&] { return m_slotHolds[block % m_slots.size()] == block; });
+    return slotOf(block);
+}
+
+void LandingPipeline::release(std::size_t block)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_slotHolds[block % m_slots.size()] = NotReady;
+        m_released = block + 1;
+    }
+    m_slotFreed.notify_one();
+}

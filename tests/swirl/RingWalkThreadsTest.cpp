@@ -1,0 +1,121 @@
+#include "LiteralSwirl.h"
+#include "PixelCompare.h"
+#include "RingWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QImage productionSwirl(const QImage &picture, double v, unsigned threads)
+{
+    const Surface source(picture);
+    Surface dest(picture);
+    RingWalk(source, dest, v, threads).run([](double) {});
+    return dest.image();
+}
+
+// One thread is the plain serial loop; two has one helper racing the caller; every core
+// is how the dialog runs it.
+const unsigned ThreadCounts[] = {1, 2, std::max(3u, std::thread::hardware_concurrency())};
+
+struct Case
+{
+    const char *name;
+    int width;
+    int height;
+    double v;
+};
+
+class RingWalkOnThreads : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(RingWalkOnThreads, EveryPixelMatchesTheLiteralArithmetic)
+{
+    const Case c = GetParam();
+    const QImage picture = distinctPicture(c.width, c.height);
+    const QImage expected = literalSwirl(picture, c.v);
+    for (const unsigned threads : ThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        EXPECT_TRUE(samePixels(productionSwirl(picture, c.v, threads), expected));
+    }
+}
+
+// Large enough for many blocks of rings, so helpers run ahead of the writes; shapes
+// whose rings leave the picture, odd sizes whose centre falls between pixels, and a
+// picture so small that it is fewer rings than one block.
+INSTANTIATE_TEST_SUITE_P(Pictures, RingWalkOnThreads,
+                         ::testing::Values(Case{"Square_90", 256, 256, 90}, Case{"Square_minus_100", 256, 256, -100},
+                                           Case{"Wide_37", 301, 157, 37}, Case{"Tall_minus_64", 157, 301, -64},
+                                           Case{"OddTallerByOne_100", 199, 200, 100},
+                                           Case{"FewerRingsThanABlock_55", 5, 4, 55},
+                                           Case{"Photo_90", 4000, 3000, 90}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RingWalkOnThreads, CallbackGetsEveryRingInOrderOnTheCallingThread)
+{
+    const QImage picture = distinctPicture(300, 200);
+    const Surface source(picture);
+    Surface dest(picture);
+    std::vector<double> radii;
+    bool allOnCaller = true;
+    const auto caller = std::this_thread::get_id();
+    RingWalk(source, dest, 50, 8).run([&](double r) {
+        radii.push_back(r);
+        allOnCaller = allOnCaller && std::this_thread::get_id() == caller;
+    });
+    std::vector<double> expected;
+    for (double r = 100; r >= 0; r += RingStep)
+        expected.push_back(r);
+    EXPECT_EQ(radii, expected);
+    EXPECT_TRUE(allOnCaller);
+}
+
+int runningThreads()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(RingWalkOnThreads, AnExceptionFromTheCallbackLeavesNoHelperRunning)
+{
+    const int before = runningThreads();
+    const QImage picture = distinctPicture(400, 400);
+    const Surface source(picture);
+    Surface dest(picture);
+    int rings = 0;
+    const auto stopAtRing40 = [&](double) {
+        if (++rings == 40)
+            throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(RingWalk(source, dest, 80, 8).run(stopAtRing40), std::runtime_error);
+    EXPECT_EQ(rings, 40);
+    EXPECT_EQ(runningThreads(), before);
+}
+
+// The walk's destination cosine and sine come from one sincos call, which the compiler
+// makes of the two calls the arithmetic is written with: that is exact only while glibc
+// answers the same from sincos as from cos and sin.
+TEST(RingWalkOnThreads, SincosAnswersWhatCosAndSinAnswer)
+{
+    std::mt19937_64 random(20240601);
+    std::uniform_real_distribution<double> angle(-1, 16);
+    for (int i = 0; i < 2'000'000; ++i) {
+        volatile double a = angle(random);
+        double s, c;
+        sincos(a, &s, &c);
+        const double separateCos = std::cos(a), separateSin = std::sin(a);
+        ASSERT_EQ(c, separateCos) << "cos of " << a;
+        ASSERT_EQ(s, separateSin) << "sin of " << a;
+    }
+}
+
+} // namespace
