@@ -115,9 +115,9 @@ void frmVorlix::Form_Load(const QString &commandLine)
     PicturePath = commandLine;
     // Read once: both surfaces take their own copy of the same pixels, so they can
     // never differ even if the file changes while it is being read.
-    const Picture picture = LoadPicture(PicturePath);
-    Source->setPicture(picture);
+    Picture picture = LoadPicture(PicturePath);
     Dest->setPicture(picture);
+    Source->setPicture(std::move(picture));
     showTwistValue();
 }
 

@@ -42,14 +42,14 @@ void PictureBox::setWidthInTwips(float width)
         resize(pixels, height());
 }
 
-void PictureBox::setPicture(const Picture &picture)
+void PictureBox::setPicture(Picture picture)
 {
     m_kind = picture.kind;
     if (m_autoSize) {
         const QSize frame = size() - contentsRect().size();
         resize(picture.image.size() + frame);
     }
-    m_image = Surface(picture.image);
+    m_image = Surface(std::move(picture.image));
     matchImageToClientArea();
     update();
 }

@@ -33,7 +33,7 @@ public:
 
     // Draws the picture at the top left of the persistent image; with AutoSize the box
     // first takes the picture's size.
-    void setPicture(const Picture &picture);
+    void setPicture(Picture picture);
     // The persistent image as a picture of the kind last assigned, ready to be saved.
     Picture Image() const;
 

@@ -4,10 +4,10 @@
 
 #include <new>
 
-Surface::Surface(const QImage &picture)
+Surface::Surface(QImage picture)
 {
     const QImage::Format working = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    adopt(picture.convertToFormat(working));
+    adopt(std::move(picture).convertToFormat(working));
 }
 
 Surface::Surface(const Surface &other)

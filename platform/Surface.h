@@ -20,7 +20,8 @@ class Surface
 public:
     Surface() = default;
     // Converts once to the working format: ARGB32 when the picture has alpha, else RGB32.
-    explicit Surface(const QImage &picture);
+    // A picture handed over whole (moved in) becomes the surface without a copy.
+    explicit Surface(QImage picture);
     // A copy shares the pixels until either side is written, like the image() copies:
     // the cached row pointer must never let a write reach the other's pixels.
     Surface(const Surface &other);

@@ -3,11 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-int roundToPixel(double value)
-{
-    return static_cast<int>(std::nearbyint(value));
-}
-
 SwirlGeometry SwirlGeometry::of(float W, float H, double angle)
 {
     SwirlGeometry g;

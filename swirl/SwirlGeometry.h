@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // The twist value runs from -100 to +100; positive turns clockwise on screen.
 inline constexpr double MinTwist = -100;
 inline constexpr double MaxTwist = 100;
@@ -24,5 +26,9 @@ struct SwirlGeometry
     static SwirlGeometry of(float W, float H, double angle);
 };
 
-// Rounding to whole pixels: to nearest, an exact half to the even neighbour.
-int roundToPixel(double value);
+// Rounding to whole pixels: to nearest, an exact half to the even neighbour. Inline,
+// since the walk rounds four coordinates a sample.
+inline int roundToPixel(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
