@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int DotsPerMeterAt72Dpi = 2835;
+
 // Written back in the format it was read in; a format Qt reads but cannot write
 // (GIF) becomes a Windows bitmap.
 PictureFormat savedFormat(PictureFormat read)
@@ -44,7 +46,14 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, qtFormatName(format));
     setQuality(writer, format);
-    if (!writer.write(restoreKind(picture.image, picture.kind)))
+    QImage image = restoreKind(picture.image, picture.kind);
+    // A resolution the reader could not represent comes out as zero or negative, and
+    // some writers refuse it: such a picture gets the common 72 dpi.
+    if (image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0) {
+        image.setDotsPerMeterX(DotsPerMeterAt72Dpi);
+        image.setDotsPerMeterY(DotsPerMeterAt72Dpi);
+    }
+    if (!writer.write(image))
         throw RuntimeError(cannotSave(path, QStringLiteral("the picture could not be encoded")));
     return bytes;
 }

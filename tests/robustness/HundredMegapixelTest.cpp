@@ -19,6 +19,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// AddressSanitizer's shadow memory and padding would count as the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 constexpr int Side = 10'000;
 constexpr qint64 Pixels = qint64(Side) * Side;
 constexpr int EndValue = 100;
@@ -75,7 +82,9 @@ TEST_F(HundredMegapixels, LoadsSwirlsAndSavesWithinMemory)
     std::cout << "[ robustness ] 100 megapixels: the program's peak resident memory " << peakBytes / (1 << 20)
               << " MiB, " << bytesPerPixel << " bytes a pixel\n";
     RecordProperty("peak_rss_mib", int(peakBytes / (1 << 20)));
-    EXPECT_LE(peakBytes, TargetBytesPerPixel * Pixels);
+    if (!UnderAddressSanitizer) {
+        EXPECT_LE(peakBytes, TargetBytesPerPixel * Pixels);
+    }
 
     QByteArray savedBytes = folder.bytes();
     QBuffer savedFile(&savedBytes);

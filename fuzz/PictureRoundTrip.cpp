@@ -1,0 +1,104 @@
+#include "PictureRoundTrip.h"
+
+#include "PictureFile.h"
+#include "RingWalk.h"
+#include "RuntimeError.h"
+#include "Surface.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace {
+
+const QString FuzzedPath = QStringLiteral("fuzzed-picture");
+
+// One helper thread beside the calling one: the landing pipeline's hand-over is
+// exercised, while several fuzzing processes still fit beside other work.
+constexpr unsigned SwirlThreads = 2;
+
+bool withinProgramLimits(QSize size)
+{
+    return size.width() <= MaxPictureSide && size.height() <= MaxPictureSide
+        && qint64(size.width()) * size.height() <= MaxPicturePixels;
+}
+
+bool overFuzzingCap(QSize size)
+{
+    return size.width() > FuzzingSideCap || size.height() > FuzzingSideCap;
+}
+
+// The size the sniffed format's reader finds in the header, as decodePicture will see
+// it; invalid when the format is unknown or the reader cannot tell.
+QSize headerSize(const QByteArray &bytes)
+{
+    const QByteArray format = qtFormatName(sniffPictureFormat(bytes));
+    if (format.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.size();
+}
+
+// The first bytes are the format's signature, so the length picks the twist instead:
+// any inserted or removed byte moves it across -100..100.
+double twistFor(const QByteArray &bytes)
+{
+    return double(bytes.size() % 201) - 100;
+}
+
+} // namespace
+
+RoundTripOutcome roundTripPicture(const QByteArray &bytes)
+{
+    // Headers beyond the program's limits still go to decodePicture: refusing them
+    // before any allocation is the program's own job, and part of what is fuzzed.
+    if (const QSize header = headerSize(bytes); withinProgramLimits(header) && overFuzzingCap(header))
+        return RoundTripOutcome::TooLargeToFuzz;
+
+    Picture picture;
+    try {
+        picture = decodePicture(bytes, FuzzedPath);
+    } catch (const RuntimeError &) {
+        return RoundTripOutcome::Refused;
+    }
+    if (overFuzzingCap(picture.image.size()))
+        return RoundTripOutcome::TooLargeToFuzz;
+
+    const Surface source(picture.image);
+    Surface dest(picture.image);
+    RingWalk(source, dest, twistFor(bytes), SwirlThreads).run([](double) {});
+
+    QByteArray saved;
+    try {
+        saved = encodePicture(Picture{dest.image(), picture.kind}, FuzzedPath);
+    } catch (const RuntimeError &) {
+        return RoundTripOutcome::SaveRefused;
+    }
+    try {
+        return decodePicture(saved, FuzzedPath).image.size() == picture.image.size()
+            ? RoundTripOutcome::Saved
+            : RoundTripOutcome::SavedButNotReadBack;
+    } catch (const RuntimeError &) {
+        return RoundTripOutcome::SavedButNotReadBack;
+    }
+}
+
+const char *describe(RoundTripOutcome outcome)
+{
+    switch (outcome) {
+    case RoundTripOutcome::Refused:
+        return "refused on reading";
+    case RoundTripOutcome::TooLargeToFuzz:
+        return "too large to fuzz";
+    case RoundTripOutcome::SaveRefused:
+        return "opened, then refused on saving";
+    case RoundTripOutcome::Saved:
+        return "saved and read back";
+    case RoundTripOutcome::SavedButNotReadBack:
+        return "saved, but not read back at the same size";
+    }
+    return "unknown outcome";
+}
