@@ -1,6 +1,7 @@
 #include "RuntimeError.h"
 #include "PictureMessages.h"
 #include "Program.h"
+#include "RunDialog.h"
 #include "frmVorlix.h"
 
 #include <QApplication>
@@ -19,15 +20,11 @@ int main(int argc, char **argv)
     // Lets desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
 
-    frmVorlix form;
-    try {
-        if (!CommandNamesFileExactly(argc, argv, commandLine))
-            throw RuntimeError(cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open")));
-        form.Form_Load(commandLine);
-    } catch (const RuntimeError &error) {
-        ReportRuntimeError(error);
+    if (!CommandNamesFileExactly(argc, argv, commandLine)) {
+        ReportRuntimeError(RuntimeError(
+            cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open"))));
         return 1;
     }
-    form.show();
-    return application.exec();
+    frmVorlix form;
+    return RunDialog(form, commandLine);
 }

@@ -1,6 +1,6 @@
 #include "OkJob.h"
 
-#include "RuntimeError.h"
+#include "RunDialog.h"
 #include "ScrollBar.h"
 #include "frmVorlix.h"
 
@@ -11,16 +11,10 @@
 int runOkJob(const QString &path, int twist)
 {
     frmVorlix form;
-    try {
-        form.Form_Load(path);
-    } catch (const RuntimeError &error) {
-        ReportRuntimeError(error);
-        return 1;
-    }
     auto *bar = form.findChild<ScrollBar *>(QStringLiteral("HScroll1"));
     bar->setValue(bar->maximum() / 2 + twist);
-    form.show();
-    auto *ok = form.findChild<QPushButton *>(QStringLiteral("Command1_0"));
-    QTimer::singleShot(0, ok, &QPushButton::click);
-    return QApplication::exec();
+    return RunDialog(form, path, [&form] {
+        auto *ok = form.findChild<QPushButton *>(QStringLiteral("Command1_0"));
+        QTimer::singleShot(0, ok, &QPushButton::click);
+    });
 }

@@ -1,7 +1,7 @@
 // The filter under a dark desktop palette, for checking by eye (scripts/screenshots)
 // that the preview, its spiral and the progress strip stay visible on a dark theme.
 // Without a platform theme Qt would always run this build light.
-#include "RuntimeError.h"
+#include "RunDialog.h"
 #include "frmVorlix.h"
 
 #include <QApplication>
@@ -40,12 +40,5 @@ int main(int argc, char **argv)
     QApplication::setPalette(darkPalette());
 
     frmVorlix form;
-    try {
-        form.Form_Load(path);
-    } catch (const RuntimeError &error) {
-        ReportRuntimeError(error);
-        return 1;
-    }
-    form.show();
-    return application.exec();
+    return RunDialog(form, path);
 }
