@@ -47,6 +47,8 @@ QByteArray readWholeFile(const QString &path)
 PictureFormat sniffReadableFormat(const QString &path, const QByteArray &data)
 {
     const PictureFormat format = sniffPictureFormat(data);
+    if (format == PictureFormat::Unknown && isCutBeforeItsFormatShows(data))
+        refuse(path, Damaged);
     if (format == PictureFormat::Unknown || !QImageReader::supportedImageFormats().contains(qtFormatName(format)))
         refuse(path, QStringLiteral("it is not a picture in a format Vorlix reads (BMP, PNG, JPEG, GIF, TIFF, WebP)"));
     return format;

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -342,6 +343,26 @@ PictureFormat sniffPictureFormat(const QByteArray &data)
     if (hasBytesAt(data, 0, "RIFF") && hasBytesAt(data, 8, "WEBP"))
         return PictureFormat::WebP;
     return PictureFormat::Unknown;
+}
+
+bool isCutBeforeItsFormatShows(const QByteArray &data)
+{
+    struct Start
+    {
+        QByteArrayView magic;
+        qint64 bytesToDecide; // what sniffing reads before it knows the format
+    };
+    const Start starts[] = {
+        {"BM", bmpFileHeaderSize + 4}, {pngSignature, pngSignature.size()}, {jpegStart, jpegStart.size()},
+        {"GIF87a", 6},                 {"GIF89a", 6},                        {tiffLittleEndianStart, 4},
+        {tiffBigEndianStart, 4},       {"RIFF", 12},
+    };
+    for (const Start &start : starts) {
+        const qsizetype compared = std::min<qsizetype>(data.size(), start.magic.size());
+        if (!data.isEmpty() && data.size() < start.bytesToDecide && QByteArrayView(data).first(compared) == start.magic.first(compared))
+            return true;
+    }
+    return false;
 }
 
 QByteArray qtFormatName(PictureFormat format)

@@ -177,6 +177,11 @@ const RefusalCase Refusals[] = {
     {"Text", [] { return QByteArray("Shopping list:\nbread\nmilk\n"); }, NotAPicture},
     {"RandomBytes", randomBytes, NotAPicture},
     {"PngSignatureOnly", [] { return QByteArray("\x89PNG\r\n\x1a\n", 8); }, CutShort},
+    // Cut before the format even shows: still the start of a picture, not another file.
+    {"PngCutInItsSignature", [] { return encodedAs(Opaque, "png").left(5); }, CutShort},
+    {"JpegCutToTwoBytes", [] { return encodedAs(Opaque, "jpeg").left(2); }, CutShort},
+    {"BmpCutToItsFileHeader", [] { return encodedAs(Opaque, "bmp").left(14); }, CutShort},
+    {"GifCutInItsSignature", [] { return gifOf({palettePicture(23, 17, 100, false)}).left(4); }, CutShort},
     {"PngCutInHalf", [] { return cutTo(encodedAs(Opaque, "png"), 0.5); }, CutShort},
     {"PngWithoutLastByte", [] { return encodedAs(Opaque, "png").chopped(1); }, CutShort},
     {"PngFirstChunkClaimsGigabytes", pngWithFirstChunkClaimingGigabytes, CutShort},
