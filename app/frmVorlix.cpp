@@ -113,8 +113,8 @@ void frmVorlix::createControls()
 void frmVorlix::Form_Load(const QString &commandLine)
 {
     PicturePath = commandLine;
-    // Read once: both surfaces take their own copy of the same pixels, so they can
-    // never differ even if the file changes while it is being read.
+    // Read once: Dest takes a copy and Source the decoded picture itself, so the two
+    // hold independent pixels that cannot differ even if the file changes meanwhile.
     Picture picture = LoadPicture(PicturePath);
     Dest->setPicture(picture);
     Source->setPicture(std::move(picture));
