@@ -1,27 +1,20 @@
 #include "RunningFilter.h"
 
+#include "ProgramOnDisplay.h"
+
 #include <QProcessEnvironment>
 
 #include <stdexcept>
 
 namespace {
 
-// On the X display, whatever the caller's Qt settings: the tests' points are logical
-// pixels, so the window must map them one to one to the screen.
 QProcessEnvironment environmentFor(RunningFilter::Display display)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = displayEnvironment();
     if (display == RunningFilter::Display::WithoutDisplay)
         environment.remove(QStringLiteral("DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    environment.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     return environment;
 }
-
-// Short enough that a program that has ended is noticed at once, long enough not to spin.
-constexpr int PollMilliseconds = 50;
 
 } // namespace
 
@@ -44,31 +37,8 @@ RunningFilter::~RunningFilter()
 
 XWindow RunningFilter::waitForWindow(const QString &titlePattern, QDeadlineTimer deadline)
 {
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(m_process.processId()),
-                  QStringLiteral("--name"), titlePattern});
-    if (!search.waitForStarted())
-        throw std::runtime_error("cannot start xdotool (is it installed?)");
-    const auto giveUp = [&search, &titlePattern](const std::string &why) {
-        search.kill();
-        search.waitForFinished();
-        return std::runtime_error("no window '" + titlePattern.toStdString() + "': " + why);
-    };
-    while (!search.waitForFinished(PollMilliseconds)) {
-        if (m_process.waitForFinished(PollMilliseconds) || m_process.state() == QProcess::NotRunning)
-            throw giveUp("the program ended first; its errors: "
-                         + m_process.readAllStandardError().toStdString());
-        if (deadline.hasExpired())
-            throw giveUp("it did not appear in time");
-    }
-    const QString firstWindow = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
-    bool isNumber = false;
-    const quint64 id = firstWindow.toULongLong(&isNumber);
-    if (!isNumber)
-        throw std::runtime_error("xdotool search printed no window id: " + search.readAllStandardError().toStdString());
-    return XWindow(id);
+    return waitForWindowOf(m_process.processId(), titlePattern, deadline, [this] { return isRunning(); },
+                           [this] { return QString::fromLocal8Bit(m_process.readAllStandardError()); });
 }
 
 XWindow RunningFilter::waitForDialog(QDeadlineTimer deadline)

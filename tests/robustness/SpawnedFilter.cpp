@@ -1,9 +1,8 @@
 #include "SpawnedFilter.h"
 
-#include "Xdotool.h"
+#include "ProgramOnDisplay.h"
 
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QThread>
 
 #include <stdexcept>
@@ -19,16 +18,10 @@ namespace {
 constexpr uid_t NobodyId = 65534;
 constexpr int PollMilliseconds = 50;
 
-// As RunningFilter sets it: on the X display, one logical pixel to one screen pixel.
 QList<QByteArray> environmentForDisplay()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
-    environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
-    environment.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     QList<QByteArray> entries;
-    for (const QString &entry : environment.toStringList())
+    for (const QString &entry : displayEnvironment().toStringList())
         entries << QFile::encodeName(entry);
     return entries;
 }
@@ -86,27 +79,8 @@ bool SpawnedFilter::isRunning()
 
 XWindow SpawnedFilter::waitForWindow(const QString &titlePattern, QDeadlineTimer deadline)
 {
-    const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--all"),
-                             QStringLiteral("--pid"),  QString::number(m_pid),        QStringLiteral("--name"),
-                             titlePattern};
-    for (;;) {
-        if (!isRunning())
-            throw std::runtime_error("no window '" + titlePattern.toStdString()
-                                     + "': the program ended first; its errors: " + standardError().toStdString());
-        try {
-            // Without --sync a search that finds nothing fails at once, so each try is short.
-            const QString found = runXdotool(search, QDeadlineTimer(PollMilliseconds * 40));
-            bool isNumber = false;
-            const quint64 id = found.section(QLatin1Char('\n'), 0, 0).toULongLong(&isNumber);
-            if (isNumber)
-                return XWindow(id);
-        } catch (const std::runtime_error &) {
-            // Not there yet.
-        }
-        if (deadline.hasExpired())
-            throw std::runtime_error("no window '" + titlePattern.toStdString() + "': it did not appear in time");
-        QThread::msleep(PollMilliseconds);
-    }
+    return waitForWindowOf(m_pid, titlePattern, deadline, [this] { return isRunning(); },
+                           [this] { return standardError(); });
 }
 
 XWindow SpawnedFilter::waitForDialog(QDeadlineTimer deadline)
