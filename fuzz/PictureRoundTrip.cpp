@@ -73,7 +73,7 @@ RoundTripOutcome roundTripPicture(const QByteArray &bytes)
 
     QByteArray saved;
     try {
-        saved = encodePicture(Picture{dest.image(), picture.kind}, FuzzedPath);
+        saved = encodePicture(Picture{dest.image(), picture.kind, {}}, FuzzedPath);
     } catch (const RuntimeError &) {
         return RoundTripOutcome::SaveRefused;
     }

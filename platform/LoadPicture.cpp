@@ -1,15 +1,13 @@
 #include "PictureFile.h"
 
+#include "PictureCodec.h"
 #include "PictureMessages.h"
 #include "RuntimeError.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QtEndian>
 
-#include <climits>
+#include <new>
 
 namespace {
 
@@ -49,96 +47,62 @@ PictureFormat sniffReadableFormat(const QString &path, const QByteArray &data)
     const PictureFormat format = sniffPictureFormat(data);
     if (format == PictureFormat::Unknown && isCutBeforeItsFormatShows(data))
         refuse(path, Damaged);
-    if (format == PictureFormat::Unknown || !QImageReader::supportedImageFormats().contains(qtFormatName(format)))
+    if (format == PictureFormat::Unknown)
         refuse(path, QStringLiteral("it is not a picture in a format Vorlix reads (BMP, PNG, JPEG, GIF, TIFF, WebP)"));
     return format;
 }
 
-void checkSize(const QString &path, QSize size)
+QString tooLarge(QSize size)
 {
-    if (!size.isValid() || size.isEmpty())
-        refuse(path, Damaged);
-    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide
-        || qint64(size.width()) * size.height() > MaxPicturePixels)
-        refuse(path, QStringLiteral("the picture is too large (%1 x %2 pixels; Vorlix takes at most %3 megapixels "
-                                    "and %4 pixels a side)")
-                         .arg(size.width())
-                         .arg(size.height())
-                         .arg(MaxPicturePixels / 1'000'000)
-                         .arg(MaxPictureSide));
+    return QStringLiteral("the picture is too large (%1 x %2 pixels; Vorlix takes at most %3 megapixels "
+                          "and %4 pixels a side)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(MaxPicturePixels / 1'000'000)
+        .arg(MaxPictureSide);
 }
 
-// Qt's BMP reader refuses a header of more than 16384 x 16384 pixels without giving a
-// size, which would read as damaged; the header's own numbers show it is too large.
-QSize bmpDeclaredSize(const QByteArray &data)
+QString formatName(PictureFormat format)
 {
-    constexpr qsizetype infoHeaderAt = 14, sidesAt = 18, coreHeaderSize = 12;
-    if (data.size() < sidesAt + 8)
-        return {};
-    const uchar *bytes = reinterpret_cast<const uchar *>(data.constData());
-    if (qFromLittleEndian<quint32>(bytes + infoHeaderAt) == coreHeaderSize)
-        return QSize(qFromLittleEndian<quint16>(bytes + sidesAt), qFromLittleEndian<quint16>(bytes + sidesAt + 2));
-    const qint64 width = qFromLittleEndian<qint32>(bytes + sidesAt);
-    const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + sidesAt + 4)));
-    return QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
-}
-
-QSize declaredSize(PictureFormat format, const QByteArray &data, QImageReader &reader)
-{
-    const QSize size = reader.size();
-    return !size.isValid() && format == PictureFormat::Bmp ? bmpDeclaredSize(data) : size;
-}
-
-// Frames after the first would be lost when the result is written back.
-void checkSingleFrame(const QString &path, QImageReader &reader)
-{
-    if (reader.imageCount() > 1)
-        refuse(path, QStringLiteral("it holds %1 pictures (an animation or several pages); "
-                                    "Vorlix swirls single pictures only")
-                         .arg(reader.imageCount()));
-}
-
-// libjpeg decodes a scan that ends early by filling in the rest and only warns about
-// it: the warning is the one sign that the picture is not whole. Pictures are decoded
-// on the GUI thread only, so there is never more than one watch at a time.
-class FilledInDataWatch
-{
-public:
-    FilledInDataWatch()
-    {
-        s_sawFilledInData = false;
-        s_previous = qInstallMessageHandler(&FilledInDataWatch::handle);
+    switch (format) {
+    case PictureFormat::Bmp:
+        return QStringLiteral("BMP");
+    case PictureFormat::Png:
+        return QStringLiteral("PNG");
+    case PictureFormat::Jpeg:
+        return QStringLiteral("JPEG");
+    case PictureFormat::Gif:
+        return QStringLiteral("GIF");
+    case PictureFormat::Tiff:
+        return QStringLiteral("TIFF");
+    case PictureFormat::WebP:
+        return QStringLiteral("WebP");
+    case PictureFormat::Unknown:
+        break;
     }
-    ~FilledInDataWatch() { qInstallMessageHandler(s_previous); }
-    FilledInDataWatch(const FilledInDataWatch &) = delete;
-    FilledInDataWatch &operator=(const FilledInDataWatch &) = delete;
+    return {};
+}
 
-    bool sawFilledInData() const { return s_sawFilledInData; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        // "Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment";
-        // Vorlix reports the file as damaged instead, so these are not passed on.
-        if (type == QtWarningMsg && message.contains(QLatin1String("premature end"), Qt::CaseInsensitive)) {
-            s_sawFilledInData = true;
-            return;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline bool s_sawFilledInData = false;
-};
-
-QImage readWhole(const QString &path, QImageReader &reader)
+QString reasonFor(const DecodeFailure &failure, PictureFormat format)
 {
-    const FilledInDataWatch watch;
-    QImage image = reader.read();
-    if (watch.sawFilledInData())
-        refuse(path, Damaged);
-    return image;
+    switch (failure.problem()) {
+    case DecodeProblem::Damaged:
+        return Damaged;
+    case DecodeProblem::UnsupportedVariant:
+        return QStringLiteral("it is a kind of %1 that Vorlix cannot read").arg(formatName(format));
+    case DecodeProblem::SeveralPictures:
+        return failure.pictureCount() > 1
+            ? QStringLiteral("it holds %1 pictures (an animation or several pages); "
+                             "Vorlix swirls single pictures only")
+                  .arg(failure.pictureCount())
+            : QStringLiteral("it holds several pictures (an animation or several pages); "
+                             "Vorlix swirls single pictures only");
+    case DecodeProblem::TooLarge:
+        return tooLarge(failure.declaredSize());
+    case DecodeProblem::OutOfMemory:
+        break;
+    }
+    return QStringLiteral("there is not enough memory to open it");
 }
 
 } // namespace
@@ -155,27 +119,14 @@ Picture LoadPicture(const QString &path)
 Picture decodePicture(QByteArray data, const QString &path)
 {
     const PictureFormat format = sniffReadableFormat(path, data);
-
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    // Only the decoder of the sniffed format may see the user's bytes.
-    QImageReader reader(&buffer, qtFormatName(format));
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(true);
-    // The size comes first: a header claiming gigapixels is "too large", not "cut short",
-    // whatever follows it.
-    checkSize(path, declaredSize(format, data, reader));
-    if (isCutShort(format, data))
-        refuse(path, Damaged);
-    checkSingleFrame(path, reader);
-    // The size is checked above; the decoders' own default limit would refuse photos.
-    reader.setAllocationLimit(0);
-
-    QImage image = readWhole(path, reader);
-    if (image.isNull())
-        refuse(path, reader.error() == QImageReader::InvalidDataError || reader.error() == QImageReader::UnknownError
-                         ? Damaged
-                         : QStringLiteral("there is not enough memory to open it"));
-    checkSize(path, image.size());
-    return Picture{image, PictureKind{format, image.format(), image.colorTable(), {}}};
+    Picture picture;
+    try {
+        picture = codecFor(format).decode(data);
+    } catch (const DecodeFailure &failure) {
+        refuse(path, reasonFor(failure, format));
+    } catch (const std::bad_alloc &) {
+        refuse(path, reasonFor(DecodeFailure(DecodeProblem::OutOfMemory), format));
+    }
+    picture.kind.original = std::move(data);
+    return picture;
 }

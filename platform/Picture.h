@@ -3,8 +3,19 @@
 #include "FileStamp.h"
 #include "PictureFormat.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
+
+#include <memory>
+
+// What a format's writer needs, beyond the pixels, to write the picture back as the
+// same variant of its format (bit depth, compression, palette, chunks, ...). Each
+// format's codec keeps its own kind of variant and is the only one that looks inside.
+struct FormatVariant
+{
+    virtual ~FormatVariant() = default;
+};
 
 // What a picture was when it was read, so that the result is written back as the
 // same kind of file: palette pictures with their palette, grey ones as grey.
@@ -15,10 +26,20 @@ struct PictureKind
     QList<QRgb> colourTable;
     // The file as it was read; empty for a picture decoded from memory.
     FileStamp readFrom;
+    // The file's bytes as they were read (shared, not copied): what the format carries
+    // beyond its pixels, such as metadata, is taken from them when the result is written.
+    QByteArray original;
+    // Set by the codec that read the picture; null for a picture made in memory.
+    std::shared_ptr<const FormatVariant> variant;
 };
 
 struct Picture
 {
+    // Eight bits a channel, in the working surfaces' formats (RGB32, or ARGB32 for a
+    // picture with alpha): what the swirl walks.
     QImage image;
     PictureKind kind;
+    // The same pixels at the file's own depth when that is more than eight bits a
+    // channel (RGBA64 or Grayscale16); null otherwise.
+    QImage deep;
 };

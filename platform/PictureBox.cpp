@@ -44,7 +44,8 @@ void PictureBox::setWidthInTwips(float width)
 
 void PictureBox::setPicture(Picture picture)
 {
-    m_kind = picture.kind;
+    m_kind = std::move(picture.kind);
+    m_deep = std::move(picture.deep);
     if (m_autoSize) {
         const QSize frame = size() - contentsRect().size();
         resize(picture.image.size() + frame);
@@ -56,7 +57,7 @@ void PictureBox::setPicture(Picture picture)
 
 Picture PictureBox::Image() const
 {
-    return Picture{hDC().image(), m_kind};
+    return Picture{hDC().image(), m_kind, m_deep};
 }
 
 void PictureBox::Cls()

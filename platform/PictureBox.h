@@ -55,5 +55,6 @@ private:
     bool m_autoRedraw = false;
     bool m_autoSize = false;
     PictureKind m_kind;
+    QImage m_deep;
     mutable Surface m_image;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Picture.h"
+#include "PictureCodec.h"
 
 #include <QString>
 
@@ -22,8 +22,3 @@ QByteArray encodePicture(const Picture &picture, const QString &path);
 // is on the disk. A symbolic link keeps pointing at the replaced file. Throws
 // RuntimeError, with the file left as it was, when that cannot be done.
 void SavePicture(const Picture &picture, const QString &path);
-
-// The limits a picture must keep to: its flag map, its two copies and their arithmetic
-// all stay in range and within a desktop's memory.
-inline constexpr int MaxPictureSide = 32767;
-inline constexpr qint64 MaxPicturePixels = 250'000'000;

@@ -60,7 +60,7 @@ TEST_F(SaveFolder, SuccessfulSaveKeepsThePermissionBits)
 {
     const QString path = pictureFile(folder.path());
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    SavePicture(Picture{Large, LoadPicture(path).kind}, path);
+    SavePicture(Picture{Large, LoadPicture(path).kind, {}}, path);
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -73,7 +73,7 @@ TEST_F(SaveFolder, SuccessfulSaveKeepsTheOwner)
         GTEST_SKIP() << "giving a file to another user needs root";
     const QString path = pictureFile(folder.path());
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    SavePicture(Picture{Large, LoadPicture(path).kind}, path);
+    SavePicture(Picture{Large, LoadPicture(path).kind, {}}, path);
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     EXPECT_EQ(status.st_uid, 65534u);
@@ -87,7 +87,7 @@ TEST_F(SaveFolder, SaveThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink)
     const QString link = folder.filePath(QStringLiteral("shortcut.bmp"));
     ASSERT_TRUE(QFile::link(QStringLiteral("pictures/picture.bmp"), link));
 
-    SavePicture(Picture{Large, LoadPicture(link).kind}, link);
+    SavePicture(Picture{Large, LoadPicture(link).kind, {}}, link);
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
@@ -197,7 +197,7 @@ TEST_P(SaveOnFullDisk, LeavesTheOldFileWholeAndNoTemporaryFile)
     const Picture picture = LoadPicture(path);
     fillDisk(folder.path(), GetParam().roomLeft);
 
-    EXPECT_EQ(saveRefusal(Picture{Large, picture.kind}, path), cannotSaveBecause(path, "the disk is full"));
+    EXPECT_EQ(saveRefusal(Picture{Large, picture.kind, {}}, path), cannotSaveBecause(path, "the disk is full"));
     EXPECT_TRUE(readBytes(path) == before) << "the file changed";
     EXPECT_EQ(entriesOf(folder.path()), (QStringList{QStringLiteral("filler"), QStringLiteral("picture.bmp")}));
 }
@@ -217,7 +217,7 @@ TEST_F(SaveFolder, FolderOnAReadOnlyDiskIsReportedAndTheFileLeftAlone)
     const Picture picture = LoadPicture(path);
     ASSERT_TRUE(disk.remountReadOnly());
 
-    EXPECT_EQ(saveRefusal(Picture{Large, picture.kind}, path), cannotSaveBecause(path, "the disk is read-only"));
+    EXPECT_EQ(saveRefusal(Picture{Large, picture.kind, {}}, path), cannotSaveBecause(path, "the disk is read-only"));
     EXPECT_TRUE(readBytes(path) == before) << "the file changed";
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }

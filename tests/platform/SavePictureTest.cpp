@@ -21,7 +21,7 @@ Picture swirled(const Picture &picture)
     const Surface source(picture.image);
     Surface dest(picture.image);
     RingWalk(source, dest, Twist).run([](double) {});
-    return Picture{dest.image(), picture.kind};
+    return Picture{dest.image(), picture.kind, {}};
 }
 
 QImage sixteenBitPicture(bool grey)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Picture.h"
+
+#include <QSize>
+#include <QString>
+
+#include <exception>
+
+// Why a decoder could not give a picture. LoadPicture turns it into the sentence the
+// user reads, so a decoder says what it found, never how to word it.
+enum class DecodeProblem {
+    Damaged,            // the file's structure is broken or it ends early
+    UnsupportedVariant, // a valid file of a kind of the format that Vorlix cannot read
+    SeveralPictures,    // an animation or several pages: the frames after the first would be lost
+    TooLarge,           // the header declares more pixels than Vorlix takes
+    OutOfMemory,        // a good file, but there was not enough memory to decode it
+};
+
+class DecodeFailure : public std::exception
+{
+public:
+    explicit DecodeFailure(DecodeProblem problem, QSize declaredSize = {}, int pictureCount = 0)
+        : m_problem(problem)
+        , m_declaredSize(declaredSize)
+        , m_pictureCount(pictureCount)
+    {
+    }
+
+    DecodeProblem problem() const { return m_problem; }
+    // For TooLarge: the size the header declares.
+    QSize declaredSize() const { return m_declaredSize; }
+    // For SeveralPictures: how many the file holds, when known (0 otherwise).
+    int pictureCount() const { return m_pictureCount; }
+    const char *what() const noexcept override { return "picture decode failure"; }
+
+private:
+    DecodeProblem m_problem;
+    QSize m_declaredSize;
+    int m_pictureCount;
+};
+
+// Thrown by an encoder that cannot write the picture; reason is plain words for the user.
+class EncodeFailure : public std::exception
+{
+public:
+    explicit EncodeFailure(QString reason)
+        : m_reason(std::move(reason))
+    {
+    }
+    const QString &reason() const { return m_reason; }
+    const char *what() const noexcept override { return "picture encode failure"; }
+
+private:
+    QString m_reason;
+};
+
+// The limits a picture must keep to: its flag map, its two copies and their arithmetic
+// all stay in range and within a desktop's memory.
+inline constexpr int MaxPictureSide = 32767;
+inline constexpr qint64 MaxPicturePixels = 250'000'000;
+
+// Throws DecodeFailure (Damaged for an empty or negative size, TooLarge beyond the
+// limits above). Decoders call it with the header's size before allocating pixels.
+void checkDeclaredSize(QSize size);
+
+// One picture format: reads a whole file into a Picture and writes a Picture back as
+// the variant of the format it was read as. Only the codec of the format sniffed from
+// the file's first bytes ever sees the user's bytes.
+class PictureCodec
+{
+public:
+    virtual ~PictureCodec() = default;
+
+    // Throws DecodeFailure. Sets picture.kind.fileFormat and its variant; the caller
+    // fills in the file stamp and the original bytes.
+    virtual Picture decode(const QByteArray &file) const = 0;
+
+    // The file's new contents. Throws EncodeFailure, or std::bad_alloc.
+    virtual QByteArray encode(const Picture &picture) const = 0;
+};
+
+// The codec of a readable format (not Unknown).
+const PictureCodec &codecFor(PictureFormat format);
