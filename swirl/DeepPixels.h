@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QImage>
+
+// A picture's pixels at more than eight bits a channel (RGBA64 or Grayscale16) moved
+// as the ring walk moves the eight-bit pixels at the same twist value: which source
+// pixel lands where never depends on the colours, so the result reduced to eight bits
+// is the swirl of the picture reduced to eight bits.
+QImage swirlDeepPixels(const QImage &deep, double angle);
