@@ -1,16 +1,28 @@
 #include "AtomicReplace.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStorageInfo>
+#include "FileAttributes.h"
 
-#ifdef Q_OS_UNIX
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
-#endif
+
+using namespace std::chrono_literals;
 
 namespace {
+
+const QString ChangedByAnother =
+    QStringLiteral("the file was changed, moved or deleted by another program while the dialog was open");
 
 // The file a path finally names: a symbolic link is written through, so the link stays.
 QString finalTarget(const QString &path)
@@ -21,97 +33,230 @@ QString finalTarget(const QString &path)
     return info.absoluteFilePath();
 }
 
-QString reasonBeforeWriting(const QFileInfo &target, const FileStamp &expected)
+class Descriptor
 {
-    if (!target.dir().exists())
+public:
+    explicit Descriptor(int descriptor = -1)
+        : m_descriptor(descriptor)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_descriptor; }
+    bool isOpen() const { return m_descriptor >= 0; }
+
+private:
+    int m_descriptor;
+};
+
+QString reasonBeforeWriting(const QByteArray &folder, const QByteArray &file, const FileStamp &expected)
+{
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
         return QStringLiteral("the folder no longer exists");
-    if (target.exists() && !target.isFile())
+    const bool exists = ::stat(file.constData(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode))
         return QStringLiteral("it is no longer a file");
     // Checked before the file's own rights: on such a disk every file answers read-only.
-    if (QStorageInfo(target.absolutePath()).isReadOnly())
+    struct statvfs disk {};
+    if (::statvfs(folder.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
         return QStringLiteral("the disk is read-only");
-    if (target.exists() && !target.isWritable())
+    if (exists && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0)
         return QStringLiteral("the file is read-only");
-    // Another program's newer version of the file is not ours to overwrite.
-    if (expected != FileStamp() && FileStamp::of(target.absoluteFilePath()) != expected)
-        return QStringLiteral("the file was changed, moved or deleted by another program while the dialog was open");
+    // Another program's newer version of the file is not ours to overwrite; found
+    // here, nothing is written at all.
+    if ((exists ? FileStamp::of(status) : FileStamp()) != expected)
+        return ChangedByAnother;
     return {};
 }
 
-QString reasonOf(const QSaveFile &file, const QFileInfo &target)
+QString reasonFor(int error, const QByteArray &folder)
 {
-    if (!QFileInfo(target.absolutePath()).isWritable())
-        return QStringLiteral("the folder is read-only");
-    if (file.error() == QFileDevice::ResourceError)
+    if (error == ENOSPC || error == EDQUOT)
         return QStringLiteral("the disk is full");
-    return QStringLiteral("writing failed (%1)").arg(file.errorString());
+    if (error == EROFS)
+        return QStringLiteral("the disk is read-only");
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0)
+        return QStringLiteral("the folder no longer exists");
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the folder is read-only");
+    return QStringLiteral("writing failed (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// QFileDevice reports no error for a write that stops part way, only a short count;
-// writing the rest again makes the system say why (a full disk, most often).
-bool writeAll(QSaveFile &file, const QByteArray &contents)
+// Hidden, and short whatever the picture's own name is: that name may already be as
+// long as the folder allows, so nothing can be added to it.
+QByteArray temporaryName(long longestName)
 {
-    qint64 written = 0;
-    while (written < contents.size()) {
-        const qint64 now = file.write(contents.constData() + written, contents.size() - written);
-        if (now <= 0)
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name(".vorlix-");
+    qsizetype length = name.size() + 10;
+    if (longestName > 0 && longestName < length) {
+        name = ".";
+        length = longestName;
+    }
+    while (name.size() < length)
+        name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return name;
+}
+
+// The new file beside the old one, until the rename makes it the file; removed on
+// every other way out.
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(int folder)
+        : m_folder(folder)
+    {
+        const long longestName = ::fpathconf(folder, _PC_NAME_MAX);
+        // Only the owner may look at it until the old file's rights are copied.
+        for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
+            m_name = temporaryName(longestName);
+            m_descriptor = ::openat(folder, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (m_descriptor < 0 && errno != EEXIST)
+                break;
+        }
+        m_error = m_descriptor < 0 ? errno : 0;
+    }
+    ~TemporaryFile()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        if (m_descriptor >= 0 && !m_renamed)
+            ::unlinkat(m_folder, m_name.constData(), 0);
+    }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    int descriptor() const { return m_descriptor; }
+    // The errno of the failed creation, 0 when the file exists.
+    int error() const { return m_error; }
+
+    bool renameTo(const QByteArray &name)
+    {
+        m_renamed = ::renameat(m_folder, m_name.constData(), m_folder, name.constData()) == 0;
+        return m_renamed;
+    }
+
+private:
+    int m_folder;
+    QByteArray m_name;
+    int m_descriptor = -1;
+    int m_error = 0;
+    bool m_renamed = false;
+};
+
+// A write that stops part way is continued, so that the system says why it stopped
+// (a full disk, most often) instead of the picture being cut short.
+int writeAll(int descriptor, const QByteArray &contents)
+{
+    const char *next = contents.constData();
+    size_t left = size_t(contents.size());
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, next, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : EIO;
+        next += written;
+        left -= size_t(written);
+    }
+    return 0;
+}
+
+// Without following a link or waiting on a pipe that took the file's place; a file we
+// may write but not read is still opened, for its lock.
+int openOldFile(int folder, const QByteArray &name)
+{
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    const int readable = ::openat(folder, name.constData(), O_RDONLY | flags);
+    return readable >= 0 || errno != EACCES ? readable : ::openat(folder, name.constData(), O_WRONLY | flags);
+}
+
+// Another save of this file holds the lock only from its last check to its rename;
+// a lock held for longer belongs to some other program, which is not waited for.
+// A file system that cannot lock at all leaves the check to stand alone.
+bool lockedInTime(int descriptor)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + 2s;
+    while (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return true;
+        if (std::chrono::steady_clock::now() > giveUp)
             return false;
-        written += now;
+        std::this_thread::sleep_for(5ms);
     }
     return true;
 }
 
-// The new file is a new inode: the old one's owner and group go with it where the
-// system allows (root saving a user's picture must not take it away from the user).
-// QSaveFile copies the permission bits itself, but a change of owner may clear the
-// set-user and set-group bits, so they are copied again afterwards.
-void keepOwnership(QSaveFile &file, const QFileInfo &target)
+// The locked file is still the expected version, and still the one the name leads to.
+bool stillTheExpectedVersion(int old, int folder, const QByteArray &name, const FileStamp &expected)
 {
-#ifdef Q_OS_UNIX
-    struct stat status {};
-    if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &status) != 0)
-        return;
-    const bool ownerKept = ::fchown(file.handle(), status.st_uid, status.st_gid) == 0;
-    if (!ownerKept && ::fchown(file.handle(), uid_t(-1), status.st_gid) != 0)
-        return;
-    file.setPermissions(target.permissions());
-#else
-    Q_UNUSED(file);
-    Q_UNUSED(target);
-#endif
-}
-
-// The data must be on the disk before the rename makes it the file: otherwise a full
-// disk or a crash could still leave a cut-short picture behind.
-bool syncToDisk(QSaveFile &file)
-{
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#else
-    return file.flush();
-#endif
+    struct stat locked {}, named {};
+    return ::fstat(old, &locked) == 0 && FileStamp::of(locked) == expected
+        && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && FileStamp::of(named) == expected;
 }
 
 } // namespace
 
-QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected)
+QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected,
+                              const std::function<void(ReplaceMoment)> &atMoment)
 {
     const QFileInfo target(finalTarget(path));
-    if (QString reason = reasonBeforeWriting(target, expected); !reason.isEmpty())
+    const QByteArray folderPath = QFile::encodeName(target.absolutePath());
+    const QByteArray name = QFile::encodeName(target.fileName());
+    if (QString reason = reasonBeforeWriting(folderPath, QFile::encodeName(target.absoluteFilePath()), expected);
+        !reason.isEmpty())
         return reason;
 
-    QSaveFile file(target.absoluteFilePath());
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so that a short write shows in write()'s count instead of being lost
-    // in a final flush whose failure commit() would not report.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return reasonOf(file, target);
-    if (target.exists())
-        keepOwnership(file, target);
-    // An uncommitted QSaveFile removes its temporary file when it goes out of scope.
-    if (!writeAll(file, contents) || !syncToDisk(file))
-        return reasonOf(file, target);
-    if (!file.commit())
-        return reasonOf(file, target);
+    const Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return reasonFor(errno, folderPath);
+    // Opened before anything is written: a second save of the same version opens the
+    // same file, and whichever of the two takes its lock second finds the name leading
+    // elsewhere. The rights are copied from the file whose version is checked.
+    const Descriptor old(openOldFile(folder.get(), name));
+    struct stat oldStatus {};
+    if (!old.isOpen() || ::fstat(old.get(), &oldStatus) != 0 || FileStamp::of(oldStatus) != expected)
+        return ChangedByAnother;
+
+    TemporaryFile temporary(folder.get());
+    if (temporary.error() != 0)
+        return reasonFor(temporary.error(), folderPath);
+    int error = writeAll(temporary.descriptor(), contents);
+    if (error == 0)
+        error = copyFileAttributes(old.get(), oldStatus, temporary.descriptor());
+    // Contents and attributes reach the disk before the rename makes them the file, so
+    // that a crash cannot leave a cut-short picture behind.
+    if (error == 0 && ::fsync(temporary.descriptor()) != 0)
+        error = errno;
+    if (error != 0)
+        return reasonFor(error, folderPath);
+
+    if (atMoment)
+        atMoment(ReplaceMoment::NewFileReady);
+    if (!lockedInTime(old.get()))
+        return QStringLiteral("the file is locked by another program");
+    if (atMoment)
+        atMoment(ReplaceMoment::Locked);
+    if (!stillTheExpectedVersion(old.get(), folder.get(), name, expected))
+        return ChangedByAnother;
+    if (!temporary.renameTo(name))
+        return reasonFor(errno, folderPath);
+    ::flock(old.get(), LOCK_UN);
+
+    // The rename is only a change of the folder: until the folder is on the disk too, a
+    // power cut could bring the old picture back after success was reported.
+    if (::fsync(folder.get()) != 0 && errno != EINVAL) {
+        const int syncError = errno;
+        return QStringLiteral("the disk did not confirm the new picture (%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(syncError)));
+    }
     return {};
 }

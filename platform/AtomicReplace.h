@@ -5,7 +5,19 @@
 #include <QByteArray>
 #include <QString>
 
-// Replaces the file at path by contents, whole or not at all. Returns an empty string
-// on success, else the reason in plain words; the file is then exactly as it was.
-// With an expected stamp, a file that is no longer the version it names is left alone.
-QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected = {});
+#include <functional>
+
+// The moments of a replacement another save can meet it at, for a caller that must
+// act between its steps.
+enum class ReplaceMoment {
+    NewFileReady, // written in full beside the old file, with its attributes, on the disk
+    Locked,       // the old file locked, its version not yet checked again
+};
+
+// Replaces the file at path by contents, whole or not at all, keeping the old file's
+// owner, mode, ACL and extended attributes. Returns an empty string on success, else
+// the reason in plain words; the file is then exactly as it was. A file that is no
+// longer the version `expected` names, up to the moment it would be replaced, is left
+// alone. atMoment, when given, is called at each ReplaceMoment.
+QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected,
+                              const std::function<void(ReplaceMoment)> &atMoment = {});

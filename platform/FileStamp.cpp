@@ -14,10 +14,7 @@ FileStamp FileStamp::of(const QString &path)
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return stamp;
-    stamp.device = status.st_dev;
-    stamp.inode = status.st_ino;
-    stamp.size = status.st_size;
-    stamp.modifiedNanoseconds = std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    stamp = of(status);
 #else
     const QFileInfo info(path);
     if (!info.exists())
@@ -27,3 +24,15 @@ FileStamp FileStamp::of(const QString &path)
 #endif
     return stamp;
 }
+
+#ifdef Q_OS_UNIX
+FileStamp FileStamp::of(const struct stat &status)
+{
+    FileStamp stamp;
+    stamp.device = status.st_dev;
+    stamp.inode = status.st_ino;
+    stamp.size = status.st_size;
+    stamp.modifiedNanoseconds = std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return stamp;
+}
+#endif

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 // What tells one version of a file from another: where it lives on the disk, its size
 // and when it was last written. A file that another program rewrote or replaced while
 // the dialog was open has a different stamp.
@@ -17,6 +19,8 @@ struct FileStamp
     // The stamp of the file a path names now (through symbolic links); size -1 when
     // there is no such file.
     static FileStamp of(const QString &path);
+    // The stamp of the file a status describes.
+    static FileStamp of(const struct stat &status);
 
     bool operator==(const FileStamp &) const = default;
 };

@@ -1,0 +1,107 @@
+#include "FileAttributes.h"
+
+#include <attr/libattr.h>
+#include <sys/acl.h>
+#include <acl/libacl.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// What the system keeps from this process (trusted.* for anyone but root, a
+// security module's labels) is not ours to keep; anything else that fails is a
+// real failure, a full disk most often.
+bool notOursToCopy(int error)
+{
+    return error == EPERM || error == EACCES || error == ENOTSUP;
+}
+
+// Root saving a user's picture leaves it the user's; another user at least keeps the
+// group where it is one of theirs.
+void copyOwner(const struct stat &from, int to)
+{
+    if (::fchown(to, from.st_uid, from.st_gid) != 0)
+        (void)::fchown(to, uid_t(-1), from.st_gid);
+}
+
+// Set after the mode, as the kernel takes the group bits from the ACL's mask: they
+// come back exactly as the old file had them, never widened to the group entry.
+// An ACL that says no more than the mode still replaces whatever the new file
+// inherited from the folder's default ACL.
+int copyAcl(int from, int to)
+{
+    acl_t acl = ::acl_get_fd(from);
+    if (acl == nullptr)
+        return errno;
+    const bool onlyTheMode = ::acl_equiv_mode(acl, nullptr) == 0;
+    const int error = ::acl_set_fd(to, acl) == 0 ? 0 : errno;
+    ::acl_free(acl);
+    return onlyTheMode && error == ENOTSUP ? 0 : error;
+}
+
+// Asks for a list or value first by size, then fills it; asked again when it grew
+// in between.
+template<typename Read>
+int readGrowing(std::vector<char> &into, Read read)
+{
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return errno;
+        into.resize(size_t(size));
+        const ssize_t got = read(into.data(), into.size());
+        if (got >= 0) {
+            into.resize(size_t(got));
+            return 0;
+        }
+        if (errno != ERANGE)
+            return errno;
+    }
+}
+
+// Every name except the ACL's own (copied with the ACL) and those the system's
+// attribute list says never to copy.
+bool copiedByName(const char *name)
+{
+    return !std::string_view(name).starts_with("system.posix_acl_") && ::attr_copy_action(name, nullptr) == 0;
+}
+
+int copyExtendedAttributes(int from, int to)
+{
+    std::vector<char> names;
+    if (const int error = readGrowing(names, [from](char *list, size_t size) { return ::flistxattr(from, list, size); }))
+        return error == ENOTSUP ? 0 : error;
+    std::vector<char> value;
+    for (const char *name = names.data(); name < names.data() + names.size(); name += std::strlen(name) + 1) {
+        if (!copiedByName(name))
+            continue;
+        const int readError = readGrowing(
+            value, [from, name](char *data, size_t size) { return ::fgetxattr(from, name, data, size); });
+        if (readError == ENODATA || notOursToCopy(readError))
+            continue;
+        if (readError != 0)
+            return readError;
+        if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && !notOursToCopy(errno))
+            return errno;
+    }
+    return 0;
+}
+
+} // namespace
+
+int copyFileAttributes(int from, const struct stat &fromStatus, int to)
+{
+    copyOwner(fromStatus, to);
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    if (::fchmod(to, fromStatus.st_mode & 07777) != 0)
+        return errno;
+    if (const int error = copyAcl(from, to))
+        return error;
+    return copyExtendedAttributes(from, to);
+}
