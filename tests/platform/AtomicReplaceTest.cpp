@@ -1,4 +1,5 @@
 #include "AsNobody.h"
+#include "AtomicReplace.h"
 #include "PictureBytes.h"
 #include "PictureFile.h"
 #include "PixelCompare.h"
@@ -12,10 +13,23 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include <sys/acl.h>
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <future>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,28 +70,193 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(SaveFolder, SuccessfulSaveKeepsThePermissionBits)
+// ---- what the file keeps besides its pixels ----
+
+// Everything of a file but its contents, as a user would list it: mode bits, owner,
+// ACL (as getfacl prints it) and the extended attributes outside system.*.
+struct FileAttributes
 {
-    const QString path = pictureFile(folder.path());
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-    SavePicture(Picture{Large, LoadPicture(path).kind, {}}, path);
-    struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
-    EXPECT_TRUE(samePixels(QImage(path), Large));
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    std::string acl;
+    std::map<std::string, std::string> extended;
+
+    bool operator==(const FileAttributes &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const FileAttributes &attributes)
+{
+    out << "mode " << std::oct << attributes.mode << std::dec << ", owner " << attributes.owner << ':'
+        << attributes.group << ", ACL " << attributes.acl << ", attributes {";
+    for (const auto &[name, value] : attributes.extended)
+        out << ' ' << name << '=' << ::testing::PrintToString(value);
+    return out << " }";
 }
 
-TEST_F(SaveFolder, SuccessfulSaveKeepsTheOwner)
+std::string aclText(const QByteArray &path)
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "giving a file to another user needs root";
-    const QString path = pictureFile(folder.path());
-    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    SavePicture(Picture{Large, LoadPicture(path).kind, {}}, path);
+    acl_t acl = ::acl_get_file(path.constData(), ACL_TYPE_ACCESS);
+    if (acl == nullptr)
+        return "(none)";
+    char *text = ::acl_to_any_text(acl, nullptr, ',', 0);
+    std::string result = text != nullptr ? text : "(unprintable)";
+    ::acl_free(text);
+    ::acl_free(acl);
+    return result;
+}
+
+std::map<std::string, std::string> extendedAttributesOf(const QByteArray &path)
+{
+    std::map<std::string, std::string> attributes;
+    std::vector<char> names(size_t(std::max<ssize_t>(0, ::listxattr(path.constData(), nullptr, 0))));
+    names.resize(size_t(std::max<ssize_t>(0, ::listxattr(path.constData(), names.data(), names.size()))));
+    for (const char *name = names.data(); name < names.data() + names.size(); name += std::strlen(name) + 1) {
+        if (std::string_view(name).starts_with("system."))
+            continue;
+        std::string value(size_t(std::max<ssize_t>(0, ::getxattr(path.constData(), name, nullptr, 0))), '\0');
+        value.resize(size_t(std::max<ssize_t>(0, ::getxattr(path.constData(), name, value.data(), value.size()))));
+        attributes[name] = value;
+    }
+    return attributes;
+}
+
+FileAttributes attributesOf(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
     struct stat status {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_uid, 65534u);
-    EXPECT_EQ(status.st_gid, 65534u);
+    if (::stat(bytes.constData(), &status) != 0)
+        return {};
+    return {status.st_mode & 07777, status.st_uid, status.st_gid, aclText(bytes), extendedAttributesOf(bytes)};
+}
+
+bool setAcl(const QByteArray &path, const char *text)
+{
+    acl_t acl = ::acl_from_text(text);
+    const bool set = acl != nullptr && ::acl_set_file(path.constData(), ACL_TYPE_ACCESS, acl) == 0;
+    ::acl_free(acl);
+    return set;
+}
+
+bool setAttribute(const QByteArray &path, const char *name, const std::string &value)
+{
+    return ::setxattr(path.constData(), name, value.data(), value.size(), 0) == 0;
+}
+
+bool giveToNobody(const QByteArray &path)
+{
+    return ::chown(path.constData(), 65534, 65534) == 0;
+}
+
+// A named user with more rights than the mask lets through: saved wrongly, the group
+// bits widen to the group entry's rw.
+constexpr char NarrowMaskAcl[] = "u::rw-,u:65534:rw-,g::rw-,m::r--,o::---";
+
+bool userAttributes(const QByteArray &path)
+{
+    return setAttribute(path, "user.xdg.tags", "holiday,beach")
+        && setAttribute(path, "user.xdg.origin.url", "https://example.org/beach.bmp")
+        && setAttribute(path, "user.checksum", std::string("\0\x01\xff binary", 10));
+}
+
+enum Needs { Nothing = 0, Root = 1, Acls = 2, UserAttributes = 4, TrustedAttributes = 8 };
+
+struct AttributeRow
+{
+    const char *name;
+    int needs;
+    bool (*setUp)(const QByteArray &path);
+};
+
+void PrintTo(const AttributeRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// What the folder's file system can hold, tried on a scratch file in it.
+bool folderHolds(const QString &folder, Needs what)
+{
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.probe"));
+    writeBytes(QFile::decodeName(probe), "probe");
+    const bool holds = what == Acls                ? setAcl(probe, "u::rw-,u:65534:r--,g::r--,m::r--,o::r--")
+                       : what == UserAttributes    ? setAttribute(probe, "user.probe", "1")
+                       : what == TrustedAttributes ? setAttribute(probe, "trusted.probe", "1")
+                                                   : true;
+    ::unlink(probe.constData());
+    return holds;
+}
+
+class SaveKeeps : public SaveFolder, public ::testing::WithParamInterface<AttributeRow>
+{
+};
+
+TEST_P(SaveKeeps, TheFilesAttributes)
+{
+    const AttributeRow &row = GetParam();
+    if ((row.needs & Root) != 0 && !runningAsRoot())
+        GTEST_SKIP() << "only root may do this to a file";
+    for (const Needs what : {Acls, UserAttributes, TrustedAttributes})
+        if ((row.needs & what) != 0 && !folderHolds(folder.path(), what))
+            GTEST_SKIP() << "the file system of " << folder.path().toStdString() << " cannot hold "
+                         << (what == Acls ? "ACLs" : what == UserAttributes ? "user.* attributes" : "trusted.* attributes");
+    const QString path = pictureFile(folder.path());
+    ASSERT_TRUE(row.setUp(QFile::encodeName(path))) << "cannot give the file its attributes: " << std::strerror(errno);
+    const FileAttributes before = attributesOf(path);
+
+    SavePicture(Picture{Large, LoadPicture(path).kind, {}}, path);
+
+    EXPECT_EQ(attributesOf(path), before);
+    EXPECT_TRUE(samePixels(QImage(path), Large));
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, SaveKeeps,
+    ::testing::Values(
+        AttributeRow{"PermissionBits", Nothing, [](const QByteArray &path) { return ::chmod(path.constData(), 0640) == 0; }},
+        AttributeRow{"SetUserIdBit", Nothing, [](const QByteArray &path) { return ::chmod(path.constData(), 04755) == 0; }},
+        AttributeRow{"SetGroupIdBit", Nothing, [](const QByteArray &path) { return ::chmod(path.constData(), 02775) == 0; }},
+        AttributeRow{"ModeZero", Root, [](const QByteArray &path) { return ::chmod(path.constData(), 0) == 0; }},
+        AttributeRow{"OwnerAndGroupOfAnotherUser", Root, giveToNobody},
+        AttributeRow{"AclWithNamedUserAndNarrowMask", Acls,
+                     [](const QByteArray &path) { return setAcl(path, NarrowMaskAcl); }},
+        AttributeRow{"UserAttributes", UserAttributes, userAttributes},
+        AttributeRow{"TrustedAttributeSavedByRoot", Root | TrustedAttributes,
+                     [](const QByteArray &path) { return setAttribute(path, "trusted.vorlix.origin", "scanner"); }},
+        // The order matters here: a change of owner clears the set-id bits, a change
+        // of mode rewrites the ACL's mask.
+        AttributeRow{"AllOfThemOnAnotherUsersFile", Root | Acls | UserAttributes,
+                     [](const QByteArray &path) {
+                         return giveToNobody(path) && ::chmod(path.constData(), 06770) == 0
+                             && setAcl(path, "u::rwx,u:0:rw-,g::rwx,m::r-x,o::---") && userAttributes(path);
+                     }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SaveFolder, NameAsLongAsTheFolderAllowsIsSaved)
+{
+    const long longestName = ::pathconf(QFile::encodeName(folder.path()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(longestName, 4);
+    const QString path = folder.filePath(QString(int(std::min(longestName, 255L)) - 4, QLatin1Char('n')) + QStringLiteral(".bmp"));
+    writeBytes(path, encodedAs(distinctPicture(20, 10), "bmp"));
+
+    EXPECT_EQ(saveRefusal(Picture{Large, LoadPicture(path).kind, {}}, path), QString());
+    EXPECT_TRUE(samePixels(QImage(path), Large));
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{QFileInfo(path).fileName()});
+}
+
+// The new picture takes the name's place whole, so other names of the same file
+// (hard links) keep the old picture: never a file that is half of each.
+TEST_F(SaveFolder, OtherHardLinksKeepTheOldPicture)
+{
+    const QString path = pictureFile(folder.path());
+    const QString otherName = folder.filePath(QStringLiteral("same-picture.bmp"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(otherName).constData()), 0);
+    const QByteArray before = readBytes(path);
+
+    SavePicture(Picture{Large, LoadPicture(path).kind, {}}, path);
+
+    EXPECT_TRUE(samePixels(QImage(path), Large));
+    EXPECT_TRUE(readBytes(otherName) == before) << "the other name's picture changed";
 }
 
 TEST_F(SaveFolder, SaveThroughASymbolicLinkReplacesTheTargetAndKeepsTheLink)
@@ -149,6 +328,70 @@ INSTANTIATE_TEST_SUITE_P(
                                            }},
                       ChangedWhileOpenCase{"Deleted", [](const QString &path, const QByteArray &) { QFile::remove(path); }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- two saves of the same file at once ----
+
+const QString ChangedByAnother =
+    QStringLiteral("the file was changed, moved or deleted by another program while the dialog was open");
+
+TEST_F(SaveFolder, SaveFinishedWhileAnotherWasWritingIsNotOverwrittenByIt)
+{
+    const QString path = pictureFile(folder.path());
+    const FileStamp loaded = FileStamp::of(path);
+    QString secondSave = QStringLiteral("not run");
+
+    const QString firstSave = replaceFileAtomically(path, "first", loaded, [&](ReplaceMoment moment) {
+        if (moment == ReplaceMoment::NewFileReady)
+            secondSave = replaceFileAtomically(path, "second", loaded);
+    });
+
+    EXPECT_EQ(secondSave, QString());
+    EXPECT_EQ(firstSave, ChangedByAnother);
+    EXPECT_EQ(readBytes(path), "second");
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
+}
+
+// Both saves hold the old file open; the second to take its lock finds the name
+// leading to the first one's new file.
+TEST_F(SaveFolder, SaveWaitingForAnothersLockIsRefusedOnceItIsFree)
+{
+    const QString path = pictureFile(folder.path());
+    const FileStamp loaded = FileStamp::of(path);
+    std::promise<void> secondReady;
+    std::future<QString> secondSave;
+
+    const QString firstSave = replaceFileAtomically(path, "first", loaded, [&](ReplaceMoment moment) {
+        if (moment != ReplaceMoment::Locked)
+            return;
+        secondSave = std::async(std::launch::async, [&] {
+            return replaceFileAtomically(path, "second", loaded, [&](ReplaceMoment its) {
+                if (its == ReplaceMoment::NewFileReady)
+                    secondReady.set_value();
+            });
+        });
+        // Should the second save stop before its new file is ready, it has already failed.
+        secondReady.get_future().wait_for(std::chrono::seconds(30));
+    });
+
+    EXPECT_EQ(firstSave, QString());
+    EXPECT_EQ(secondSave.get(), ChangedByAnother);
+    EXPECT_EQ(readBytes(path), "first");
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
+}
+
+TEST_F(SaveFolder, FileLockedByAnotherProgramIsLeftAlone)
+{
+    const QString path = pictureFile(folder.path());
+    const QByteArray before = readBytes(path);
+    const int otherProgram = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(otherProgram, 0);
+    ASSERT_EQ(::flock(otherProgram, LOCK_EX), 0);
+
+    EXPECT_EQ(replaceFileAtomically(path, "new", FileStamp::of(path)), QStringLiteral("the file is locked by another program"));
+    ::close(otherProgram);
+    EXPECT_TRUE(readBytes(path) == before) << "the file changed";
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
+}
 
 TEST_F(SaveFolder, FileReplacedByAFolderIsLeftAlone)
 {
