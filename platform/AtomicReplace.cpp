@@ -252,7 +252,9 @@ QString replaceFileAtomically(const QString &path, const QByteArray &contents, c
     ::flock(old.get(), LOCK_UN);
 
     // The rename is only a change of the folder: until the folder is on the disk too, a
-    // power cut could bring the old picture back after success was reported.
+    // power cut could bring the old picture back after success was reported. Some
+    // network and user-space file systems cannot sync a folder at all (EINVAL); there
+    // the rename is as safe as they make it.
     if (::fsync(folder.get()) != 0 && errno != EINVAL) {
         const int syncError = errno;
         return QStringLiteral("the disk did not confirm the new picture (%1)")

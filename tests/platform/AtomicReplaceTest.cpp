@@ -57,6 +57,9 @@ QString cannotSaveBecause(const QString &path, const char *reason)
     return QStringLiteral("cannot save '%1': %2; the picture was not changed").arg(path, QLatin1String(reason));
 }
 
+constexpr char ChangedByAnother[] =
+    "the file was changed, moved or deleted by another program while the dialog was open";
+
 class SaveFolder : public ::testing::Test
 {
 protected:
@@ -130,10 +133,10 @@ FileAttributes attributesOf(const QString &path)
     return {status.st_mode & 07777, status.st_uid, status.st_gid, aclText(bytes), extendedAttributesOf(bytes)};
 }
 
-bool setAcl(const QByteArray &path, const char *text)
+bool setAcl(const QByteArray &path, const char *text, acl_type_t type = ACL_TYPE_ACCESS)
 {
     acl_t acl = ::acl_from_text(text);
-    const bool set = acl != nullptr && ::acl_set_file(path.constData(), ACL_TYPE_ACCESS, acl) == 0;
+    const bool set = acl != nullptr && ::acl_set_file(path.constData(), type, acl) == 0;
     ::acl_free(acl);
     return set;
 }
@@ -220,6 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeRow{"OwnerAndGroupOfAnotherUser", Root, giveToNobody},
         AttributeRow{"AclWithNamedUserAndNarrowMask", Acls,
                      [](const QByteArray &path) { return setAcl(path, NarrowMaskAcl); }},
+        // The new file must not take on what the folder gives files made in it.
+        AttributeRow{"NoAclInAFolderWithADefaultAcl", Acls,
+                     [](const QByteArray &path) {
+                         return setAcl(QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath()),
+                                       "u::rwx,u:65534:rwx,g::rwx,m::rwx,o::r-x", ACL_TYPE_DEFAULT);
+                     }},
         AttributeRow{"UserAttributes", UserAttributes, userAttributes},
         AttributeRow{"TrustedAttributeSavedByRoot", Root | TrustedAttributes,
                      [](const QByteArray &path) { return setAttribute(path, "trusted.vorlix.origin", "scanner"); }},
@@ -309,8 +318,7 @@ TEST_P(SaveAfterAnotherProgram, KeepsItsVersionOfTheFile)
     const QByteArray otherVersion = encodedAs(distinctPicture(21, 10), "bmp");
     GetParam().change(path, otherVersion);
 
-    EXPECT_EQ(saveRefusal(picture, path),
-              cannotSaveBecause(path, "the file was changed, moved or deleted by another program while the dialog was open"));
+    EXPECT_EQ(saveRefusal(picture, path), cannotSaveBecause(path, ChangedByAnother));
     if (QFileInfo::exists(path)) {
         EXPECT_EQ(readBytes(path), otherVersion);
     }
@@ -331,9 +339,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- two saves of the same file at once ----
 
-const QString ChangedByAnother =
-    QStringLiteral("the file was changed, moved or deleted by another program while the dialog was open");
-
 TEST_F(SaveFolder, SaveFinishedWhileAnotherWasWritingIsNotOverwrittenByIt)
 {
     const QString path = pictureFile(folder.path());
@@ -346,7 +351,7 @@ TEST_F(SaveFolder, SaveFinishedWhileAnotherWasWritingIsNotOverwrittenByIt)
     });
 
     EXPECT_EQ(secondSave, QString());
-    EXPECT_EQ(firstSave, ChangedByAnother);
+    EXPECT_EQ(firstSave, QLatin1String(ChangedByAnother));
     EXPECT_EQ(readBytes(path), "second");
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }
@@ -374,7 +379,7 @@ TEST_F(SaveFolder, SaveWaitingForAnothersLockIsRefusedOnceItIsFree)
     });
 
     EXPECT_EQ(firstSave, QString());
-    EXPECT_EQ(secondSave.get(), ChangedByAnother);
+    EXPECT_EQ(secondSave.get(), QLatin1String(ChangedByAnother));
     EXPECT_EQ(readBytes(path), "first");
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }
