@@ -110,4 +110,90 @@ TEST(NoArgument, EndsAtOnceWithStatusZeroWithoutADisplay)
     EXPECT_EQ(exit.standardError.toStdString(), "");
 }
 
+struct WordRow
+{
+    const char *name;
+    const char *word;
+    // The locale the program runs in, or none for the test's own.
+    const char *locale;
+    QString output;
+};
+
+void PrintTo(const WordRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// The program's locale for the life of a test: the program takes its environment.
+class Locale
+{
+public:
+    explicit Locale(const char *locale)
+        : m_saved(qgetenv("LC_ALL"))
+        , m_had(qEnvironmentVariableIsSet("LC_ALL"))
+    {
+        if (locale)
+            qputenv("LC_ALL", locale);
+    }
+    ~Locale()
+    {
+        if (m_had)
+            qputenv("LC_ALL", m_saved);
+        else
+            qunsetenv("LC_ALL");
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
+
+class CommandWord : public ::testing::TestWithParam<WordRow>
+{
+};
+
+TEST_P(CommandWord, PrintsOnStandardOutputAndEndsWithoutADisplay)
+{
+    const WordRow &row = GetParam();
+    const Locale locale(row.locale);
+    const ScratchPicture elsewhere(4, 4);
+    RunningFilter filter({QLatin1String(row.word)}, elsewhere.folder(), RunningFilter::Display::WithoutDisplay);
+
+    const FilterExit exit = filter.waitForExit(QDeadlineTimer(10s));
+    ASSERT_TRUE(exit.exitedNormally);
+    EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
+    EXPECT_TRUE(exit.standardOutput.startsWith(row.output))
+        << "got: " << exit.standardOutput.toStdString() << "\nexpected a start: " << row.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandWord,
+    ::testing::Values(WordRow{"Help", "--help", nullptr, QStringLiteral("Usage: vorlix PICTURE\n")},
+                      WordRow{"ShortHelp", "-h", nullptr, QStringLiteral("Usage: vorlix PICTURE\n")},
+                      WordRow{"Version", "--version", nullptr, QStringLiteral("vorlix " VORLIX_VERSION "\n")},
+                      WordRow{"HelpInGerman", "--help", "de_DE.UTF-8", QStringLiteral("Aufruf: vorlix BILD\n")},
+                      WordRow{"HelpInFrench", "-h", "fr_FR.UTF-8", QStringLiteral("Utilisation : vorlix IMAGE\n")}),
+    [](const ::testing::TestParamInfo<WordRow> &info) { return std::string(info.param.name); });
+
+class FileNamedLikeAWord : public OnDisplay<::testing::Test>
+{
+};
+
+// A picture really named "--help" is a picture like any other.
+TEST_F(FileNamedLikeAWord, OpensInTheDialog)
+{
+    const QDeadlineTimer deadline(30s);
+    const ScratchPicture picture(61, 47, QStringLiteral("--help"));
+    RunningFilter filter({QStringLiteral("--help")}, picture.folder());
+    const XWindow dialog = filter.waitForDialog(deadline);
+
+    dialog.pressKeys({QStringLiteral("End")}, deadline);
+    dialog.click(DialogLayout::OkButton.center(), deadline);
+
+    const FilterExit exit = filter.waitForExit(deadline);
+    ASSERT_TRUE(exit.exitedNormally);
+    EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
+    EXPECT_TRUE(samePixels(picture.decoded(), literalSwirl(picture.original(), 100)));
+}
+
 } // namespace
