@@ -55,8 +55,9 @@ TEST_F(OnWayland, KeysReachTheDialogThroughTheCompositorAndOkSwirlsThePicture)
     weston.window().pressKeys({QStringLiteral("End"), QStringLiteral("Tab"), QStringLiteral("space")}, deadline);
 
     ASSERT_TRUE(filter.waitForFinished(int(deadline.remainingTime()))) << "OK did not end the program";
-    EXPECT_EQ(filter.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(filter.exitCode(), 0);
+    const std::string said = QString::fromLocal8Bit(filter.readAllStandardError()).right(8000).toStdString();
+    EXPECT_EQ(filter.exitStatus(), QProcess::NormalExit) << said;
+    EXPECT_EQ(filter.exitCode(), 0) << said;
     EXPECT_TRUE(samePixels(picture.decoded(), literalSwirl(picture.original(), 100)));
 }
 

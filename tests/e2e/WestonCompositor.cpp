@@ -70,5 +70,10 @@ QProcessEnvironment WestonCompositor::clientEnvironment() const
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), SocketName);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    // In the sanitized run: whole stacks, through the system libraries that have no
+    // frame pointers, so that scripts/lsan.supp tells their leaks by Qt's Wayland frames.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!sanitizer.isEmpty())
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer + QStringLiteral(":fast_unwind_on_malloc=0"));
     return environment;
 }
