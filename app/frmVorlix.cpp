@@ -1,15 +1,19 @@
 #include "frmVorlix.h"
 
+#include "AccessibleControls.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
 #include "PictureMessages.h"
 #include "Program.h"
 #include "RingWalk.h"
 #include "RuntimeError.h"
+#include "ProgressBox.h"
 #include "ScrollBar.h"
 #include "SpiralPreview.h"
-#include "Twips.h"
+#include "TextRoom.h"
 
+#include <QFileInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,35 +22,44 @@
 
 namespace {
 
-QPushButton *commandButton(QWidget *parent, const QString &caption, int top)
+QPushButton *commandButton(QWidget *parent, const QString &caption, const char *name)
 {
     auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
     // No default button: Enter and Esc mean nothing to this dialog.
     button->setAutoDefault(false);
     button->setDefault(false);
-    placeInTwips(button, 2460, top, 915, 315);
     return button;
 }
 
-PictureBox *workingSurface(QWidget *parent, const char *name, int top)
+PictureBox *workingSurface(QWidget *parent, const char *name)
 {
     auto *box = new PictureBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setScaleMode(PictureBox::Scale::Pixels);
     box->setAutoRedraw(true);
     box->setAutoSize(true);
-    placeInTwips(box, 2400, top, 615, 375);
     box->hide();
     return box;
+}
+
+// The widest text the value read-out shows.
+QString widestValueText()
+{
+    return QStringLiteral("-100");
 }
 
 } // namespace
 
 frmVorlix::frmVorlix()
-    : Form(QStringLiteral("Vorlix..."), 3420, 2970)
+    : Form(3420, 2970)
 {
     setObjectName(QStringLiteral("frmVorlix"));
+    installAccessibleControls();
+    setWindowTitle(tr("Vorlix..."));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlix.Vorlix"), QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.svg"))));
     createControls();
+    layOutControls();
 }
 
 void frmVorlix::createControls()
@@ -59,7 +72,6 @@ void frmVorlix::createControls()
     VorlixPic->setBackColor(windowBackground.lightness() < 128 ? QColor(Qt::white) : windowBackground);
     VorlixPic->setScaleMode(PictureBox::Scale::Pixels);
     VorlixPic->setAutoRedraw(true);
-    placeInTwips(VorlixPic, 60, 60, 2235, 2235);
 
     HScroll1 = new ScrollBar(this);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
@@ -67,42 +79,41 @@ void frmVorlix::createControls()
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(50);
     HScroll1->setValue(100);
-    placeInTwips(HScroll1, 60, 2340, 2235, 255);
+    HScroll1->setReportedZero(HScroll1->maximum() / 2);
+    HScroll1->setAccessibleName(tr("Vorlix Value"));
 
-    ProgressB = new PictureBox(this);
+    ProgressB = new ProgressBox(this);
     ProgressB->setObjectName(QStringLiteral("ProgressB"));
-    placeInTwips(ProgressB, 60, 2340, 2235, 255);
+    ProgressB->setBackColor(palette().color(QPalette::Base));
+    ProgressB->setAccessibleName(tr("Swirl progress"));
     ProgressB->hide();
 
     Progress = new PictureBox(ProgressB);
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setBorder(false);
     Progress->setBackColor(palette().color(QPalette::Highlight));
-    placeInTwips(Progress, 0, 0, 375, 195);
-    Progress->move(ProgressB->contentsRect().topLeft());
 
-    Command1[0] = commandButton(this, QStringLiteral("OK"), 60);
-    Command1[0]->setObjectName(QStringLiteral("Command1_0"));
-    Command1[1] = commandButton(this, QStringLiteral("Cancel"), 420);
-    Command1[1]->setObjectName(QStringLiteral("Command1_1"));
+    Command1[0] = commandButton(this, tr("OK"), "Command1_0");
+    Command1[1] = commandButton(this, tr("Cancel"), "Command1_1");
 
     Label1 = new QLabel(QStringLiteral("0"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    placeInTwips(Label1, 1800, 2640, 495, 255);
 
-    Label2 = new QLabel(QStringLiteral("Vorlix Value:"), this);
+    Label2 = new QLabel(tr("Vorlix Value:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    placeInTwips(Label2, 60, 2700, 1215, 195);
 
-    Dest = workingSurface(this, "Dest", 840);
-    Source = workingSurface(this, "Source", 1260);
+    Dest = workingSurface(this, "Dest");
+    Source = workingSurface(this, "Source");
 
     QWidget *tabOrder[] = {HScroll1, VorlixPic, Command1[0], Command1[1], ProgressB, Progress, Dest, Source};
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     HScroll1->setFocus();
+    // Neither style draws a focus frame on these two, and after every change the focus
+    // lands on the preview: without a ring the next keys would seem dead.
+    drawFocusRingFor({HScroll1, VorlixPic});
 
     for (int index = 0; index < int(Command1.size()); ++index)
         connect(Command1[index], &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
@@ -110,9 +121,41 @@ void frmVorlix::createControls()
     connect(HScroll1, &ScrollBar::Scroll, this, &frmVorlix::HScroll1_Change);
 }
 
+void frmVorlix::layOutControls()
+{
+    // The twip grows with the font, and further where a text would not fit its control.
+    TwipScale twips = TwipScale::forFont(font());
+    const auto fit = [&twips](QSize room, int widthTwips, int heightTwips) {
+        twips = twips.fitting(room.width(), widthTwips).fitting(room.height(), heightTwips);
+    };
+    fit(textRoom(Command1[0]), 915, 315);
+    fit(textRoom(Command1[1]), 915, 315);
+    fit(textRoom(Label1, widestValueText()), 495, 255);
+    fit(textRoom(Label2, Label2->text()), 1215, 195);
+    setTwipScale(twips);
+    for (PictureBox *box : {VorlixPic, static_cast<PictureBox *>(ProgressB), Progress, Source, Dest})
+        box->setTwipScale(twips);
+
+    placeInTwips(VorlixPic, 60, 60, 2235, 2235);
+    placeInTwips(HScroll1, 60, 2340, 2235, 255);
+    placeInTwips(ProgressB, 60, 2340, 2235, 255);
+    placeInTwips(Progress, 0, 0, 375, 195);
+    Progress->move(ProgressB->contentsRect().topLeft());
+    placeInTwips(Command1[0], 2460, 60, 915, 315);
+    placeInTwips(Command1[1], 2460, 420, 915, 315);
+    placeInTwips(Label1, 1800, 2640, 495, 255);
+    placeInTwips(Label2, 60, 2700, 1215, 195);
+    placeInTwips(Dest, 2400, 840, 615, 375);
+    placeInTwips(Source, 2400, 1260, 615, 375);
+}
+
 void frmVorlix::Form_Load(const QString &commandLine)
 {
     PicturePath = commandLine;
+    // Several dialogs open at once share one title: the picture's name tells them apart.
+    const QString pictureName = tr("Picture: %1").arg(QFileInfo(PicturePath).fileName());
+    setToolTip(pictureName);
+    setAccessibleDescription(pictureName);
     // Read once: Dest takes a copy and Source the decoded picture itself, so the two
     // hold independent pixels that cannot differ even if the file changes meanwhile.
     Picture picture = LoadPicture(PicturePath);
@@ -131,7 +174,13 @@ double frmVorlix::twistValue() const
 void frmVorlix::showTwistValue()
 {
     Draw_Vorlix(twistValue());
-    Label1->setText(QString::number(HScroll1->value() - HScroll1->maximum() / 2));
+    const int shown = HScroll1->value() - HScroll1->maximum() / 2;
+    Label1->setText(QString::number(shown));
+    // What a screen reader says when the focus lands on the preview.
+    VorlixPic->setAccessibleName(tr("Swirl preview, twist %1").arg(shown));
+    VorlixPic->setAccessibleDescription(
+        tr("Four arms curled about the centre: twist %1 of -100 to 100; positive turns the middle clockwise, negative counter-clockwise")
+            .arg(shown));
 }
 
 void frmVorlix::HScroll1_Change()
@@ -164,6 +213,10 @@ void frmVorlix::Command1_Click(int Index)
 void frmVorlix::lockForRender(bool locked)
 {
     setEnabled(!locked);
+    if (locked)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
     HScroll1->setEnabled(!locked);
     Command1[0]->setEnabled(!locked);
     Command1[1]->setEnabled(!locked);

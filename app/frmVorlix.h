@@ -5,6 +5,7 @@
 #include <array>
 
 class PictureBox;
+class ProgressBox;
 class QLabel;
 class QPushButton;
 class ScrollBar;
@@ -25,6 +26,7 @@ public:
 
 private:
     void createControls();
+    void layOutControls();
     void Command1_Click(int Index);
     void HScroll1_Change();
     // The value read-out: the preview and the label.
@@ -37,7 +39,7 @@ private:
     QString PicturePath;
     PictureBox *VorlixPic = nullptr;
     ScrollBar *HScroll1 = nullptr;
-    PictureBox *ProgressB = nullptr;
+    ProgressBox *ProgressB = nullptr;
     PictureBox *Progress = nullptr;
     std::array<QPushButton *, 2> Command1{};
     QLabel *Label1 = nullptr;

@@ -1,7 +1,9 @@
+#include "CommandWords.h"
 #include "RuntimeError.h"
 #include "PictureMessages.h"
 #include "Program.h"
 #include "RunDialog.h"
+#include "Translation.h"
 #include "frmVorlix.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@ int main(int argc, char **argv)
     // Nothing to do: no window, no file touched, no display needed.
     if (commandLine.isEmpty())
         return 0;
+    if (const CommandWord word = commandWord(commandLine); word != CommandWord::None)
+        return printCommandWord(word, argv);
 
     // Qt sees no arguments: the whole command line is the picture's path, and a path
     // such as "-style x" must not change how Qt runs.
@@ -19,6 +23,7 @@ int main(int argc, char **argv)
     QApplication application(qtArgc, argv);
     // Lets desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
+    installTranslation();
 
     if (!CommandNamesFileExactly(argc, argv, commandLine)) {
         ReportRuntimeError(RuntimeError(

@@ -1,7 +1,5 @@
 #include "PictureBox.h"
 
-#include "Twips.h"
-
 #include <QPainter>
 
 PictureBox::PictureBox(QWidget *parent)
@@ -26,18 +24,18 @@ void PictureBox::setBackColor(QColor colour)
 float PictureBox::ScaleWidth() const
 {
     const float pixels = static_cast<float>(contentsRect().width());
-    return m_scale == Scale::Pixels ? pixels : pixels * TwipsPerPixel;
+    return m_scale == Scale::Pixels ? pixels : static_cast<float>(m_twips.toTwips(pixels));
 }
 
 float PictureBox::ScaleHeight() const
 {
     const float pixels = static_cast<float>(contentsRect().height());
-    return m_scale == Scale::Pixels ? pixels : pixels * TwipsPerPixel;
+    return m_scale == Scale::Pixels ? pixels : static_cast<float>(m_twips.toTwips(pixels));
 }
 
 void PictureBox::setWidthInTwips(float width)
 {
-    const int pixels = std::max(0, twipsToPixels(width));
+    const int pixels = std::max(0, m_twips.toPixels(width));
     if (pixels != this->width())
         resize(pixels, height());
 }

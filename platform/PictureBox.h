@@ -2,6 +2,7 @@
 
 #include "Picture.h"
 #include "Surface.h"
+#include "Twips.h"
 
 #include <QFrame>
 
@@ -22,6 +23,8 @@ public:
     void setScaleMode(Scale scale) { m_scale = scale; }
     void setAutoRedraw(bool autoRedraw) { m_autoRedraw = autoRedraw; }
     void setAutoSize(bool autoSize) { m_autoSize = autoSize; }
+    // The twip of the form it sits on, for the twips scale.
+    void setTwipScale(const TwipScale &twips) { m_twips = twips; }
 
     // The client area inside the border, in the box's scale.
     float ScaleWidth() const;
@@ -52,6 +55,7 @@ private:
 
     QColor m_backColor = Qt::white;
     Scale m_scale = Scale::Twips;
+    TwipScale m_twips;
     bool m_autoRedraw = false;
     bool m_autoSize = false;
     PictureKind m_kind;

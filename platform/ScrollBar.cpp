@@ -6,6 +6,7 @@ ScrollBar::ScrollBar(QWidget *parent)
     : QScrollBar(Qt::Horizontal, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    setLayoutDirection(Qt::LeftToRight);
     connect(this, &QAbstractSlider::valueChanged, this, &ScrollBar::valueMoved);
     connect(this, &QAbstractSlider::sliderReleased, this, &ScrollBar::Change);
 }

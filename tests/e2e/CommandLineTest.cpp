@@ -11,14 +11,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString FileNameWithSpaces = QStringLiteral("my holiday picture.png");
-
 struct PathRow
 {
     const char *name;
-    // How the caller hands over the path: whole, or cut at its spaces as an unquoted
-    // path reaches a program from a shell.
-    bool splitAtSpaces;
+    const char *fileName;
+    // How the caller hands over the path: whole, cut at its spaces as an unquoted path
+    // reaches a program from a shell, or as the bare name in the picture's folder.
+    enum class Given { Whole, CutAtSpaces, NameInItsFolder } given;
 };
 
 void PrintTo(const PathRow &row, std::ostream *out)
@@ -26,18 +25,20 @@ void PrintTo(const PathRow &row, std::ostream *out)
     *out << row.name;
 }
 
-class PathWithSpaces : public OnDisplay<::testing::TestWithParam<PathRow>>
+class PictureArgument : public OnDisplay<::testing::TestWithParam<PathRow>>
 {
 };
 
 // The picture is swirled, so the program must have opened that very file.
-TEST_P(PathWithSpaces, OpensAndSwirlsTheNamedFile)
+TEST_P(PictureArgument, OpensAndSwirlsTheNamedFile)
 {
     const QDeadlineTimer deadline(30s);
-    const ScratchPicture picture(61, 47, FileNameWithSpaces);
-    const QStringList arguments =
-        GetParam().splitAtSpaces ? picture.path().split(QLatin1Char(' ')) : QStringList{picture.path()};
-    RunningFilter filter(arguments);
+    const PathRow &row = GetParam();
+    const ScratchPicture picture(61, 47, QString::fromUtf8(row.fileName));
+    const QStringList arguments = row.given == PathRow::Given::CutAtSpaces ? picture.path().split(QLatin1Char(' '))
+        : row.given == PathRow::Given::Whole                               ? QStringList{picture.path()}
+                                                                           : QStringList{QString::fromUtf8(row.fileName)};
+    RunningFilter filter(arguments, picture.folder());
     const XWindow dialog = filter.waitForDialog(deadline);
 
     dialog.pressKeys({QStringLiteral("End")}, deadline);
@@ -49,8 +50,11 @@ TEST_P(PathWithSpaces, OpensAndSwirlsTheNamedFile)
     EXPECT_TRUE(samePixels(picture.decoded(), literalSwirl(picture.original(), 100)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, PathWithSpaces,
-                         ::testing::Values(PathRow{"OneArgument", false}, PathRow{"OneArgumentPerWord", true}),
+INSTANTIATE_TEST_SUITE_P(Arguments, PictureArgument,
+                         ::testing::Values(PathRow{"OneArgument", "my holiday picture.png", PathRow::Given::Whole},
+                                           PathRow{"OneArgumentPerWord", "my holiday picture.png", PathRow::Given::CutAtSpaces},
+                                           // A picture really named so is a picture like any other.
+                                           PathRow{"FileNamedHelp", "--help", PathRow::Given::NameInItsFolder}),
                          [](const ::testing::TestParamInfo<PathRow> &info) { return std::string(info.param.name); });
 
 struct UnreadableRow
@@ -109,5 +113,70 @@ TEST(NoArgument, EndsAtOnceWithStatusZeroWithoutADisplay)
     EXPECT_EQ(exit.status, 0);
     EXPECT_EQ(exit.standardError.toStdString(), "");
 }
+
+struct WordRow
+{
+    const char *name;
+    const char *word;
+    // The locale the program runs in, or none for the test's own.
+    const char *locale;
+    QString output;
+};
+
+void PrintTo(const WordRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// The program's locale for the life of a test: the program takes its environment.
+class Locale
+{
+public:
+    explicit Locale(const char *locale)
+        : m_saved(qgetenv("LC_ALL"))
+        , m_had(qEnvironmentVariableIsSet("LC_ALL"))
+    {
+        if (locale)
+            qputenv("LC_ALL", locale);
+    }
+    ~Locale()
+    {
+        if (m_had)
+            qputenv("LC_ALL", m_saved);
+        else
+            qunsetenv("LC_ALL");
+    }
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
+
+class CommandWord : public ::testing::TestWithParam<WordRow>
+{
+};
+
+TEST_P(CommandWord, PrintsOnStandardOutputAndEndsWithoutADisplay)
+{
+    const WordRow &row = GetParam();
+    const Locale locale(row.locale);
+    const ScratchPicture elsewhere(4, 4);
+    RunningFilter filter({QLatin1String(row.word)}, elsewhere.folder(), RunningFilter::Display::WithoutDisplay);
+
+    const FilterExit exit = filter.waitForExit(QDeadlineTimer(10s));
+    ASSERT_TRUE(exit.exitedNormally);
+    EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
+    EXPECT_TRUE(exit.standardOutput.startsWith(row.output))
+        << "got: " << exit.standardOutput.toStdString() << "\nexpected a start: " << row.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandWord,
+    ::testing::Values(WordRow{"Help", "--help", nullptr, QStringLiteral("Usage: vorlix PICTURE\n")},
+                      WordRow{"ShortHelp", "-h", nullptr, QStringLiteral("Usage: vorlix PICTURE\n")},
+                      WordRow{"Version", "--version", nullptr, QStringLiteral("vorlix " VORLIX_VERSION "\n")},
+                      WordRow{"HelpInGerman", "--help", "de_DE.UTF-8", QStringLiteral("Aufruf: vorlix BILD\n")},
+                      WordRow{"HelpInFrench", "-h", "fr_FR.UTF-8", QStringLiteral("Utilisation : vorlix IMAGE\n")}),
+    [](const ::testing::TestParamInfo<WordRow> &info) { return std::string(info.param.name); });
 
 } // namespace

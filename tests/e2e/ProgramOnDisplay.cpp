@@ -18,6 +18,11 @@ QProcessEnvironment displayEnvironment()
     environment.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
     environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
     environment.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    // The dialog follows the desktop's font; the tests' points are those of the
+    // reference font, which a KDE setting gives the program as a user would.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("kde"));
+    environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(VORLIX_REFERENCE_FONT_CONFIG));
     return environment;
 }
 

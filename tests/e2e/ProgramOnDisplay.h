@@ -10,7 +10,7 @@
 
 // The environment the program under test runs in: on the X display whatever the
 // caller's Qt settings, one logical pixel to one screen pixel, since the tests' points
-// are logical pixels.
+// are logical pixels, and in the font the dialog's layout table was drawn for.
 QProcessEnvironment displayEnvironment();
 
 // The visible top-level window of process pid whose whole title matches the regular

@@ -59,5 +59,6 @@ FilterExit RunningFilter::waitForExit(QDeadlineTimer deadline)
     if (m_process.state() != QProcess::NotRunning)
         throw std::runtime_error("the program was still running at the deadline");
     return {m_process.exitStatus() == QProcess::NormalExit, m_process.exitCode(),
-            QString::fromLocal8Bit(m_process.readAllStandardError())};
+            QString::fromLocal8Bit(m_process.readAllStandardError()),
+            QString::fromLocal8Bit(m_process.readAllStandardOutput())};
 }

@@ -13,6 +13,7 @@ struct FilterExit
     bool exitedNormally = false;
     int status = -1;
     QString standardError;
+    QString standardOutput;
 };
 
 // The real vorlix program running on the X display in $DISPLAY, started as a user

@@ -3,22 +3,23 @@
 #include <QFile>
 #include <QTextStream>
 
-DesktopEntry DesktopEntry::read(const QString &path)
+DesktopEntry DesktopEntry::read(const QString &path, const QString &group)
 {
     DesktopEntry entry;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return entry;
     QTextStream lines(&file);
-    bool inMainGroup = false;
+    const QString header = QLatin1Char('[') + group + QLatin1Char(']');
+    bool inGroup = false;
     while (!lines.atEnd()) {
         const QString line = lines.readLine();
         if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            inGroup = line == header;
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inMainGroup && equals > 0 && !line.startsWith(QLatin1Char('#')))
+        if (inGroup && equals > 0 && !line.startsWith(QLatin1Char('#')))
             entry.m_keys.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
     }
     return entry;
@@ -28,7 +29,7 @@ QStringList DesktopEntry::commandFor(const QString &file) const
 {
     QStringList command;
     for (const QString &word : value(QStringLiteral("Exec")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (word == QLatin1String("%f"))
+        if (word == QLatin1String("%f") || word == QLatin1String("%F"))
             command << file;
         else if (word.contains(QLatin1Char('%')) || word.contains(QLatin1Char('"')))
             return {};

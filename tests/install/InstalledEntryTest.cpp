@@ -1,6 +1,7 @@
 // Vorlix as a desktop installs it: the build installed into a fresh prefix, its desktop
-// entry checked by the freedesktop validator and used to start the installed program
-// the way a file manager's "Open With" starts it.
+// entry and the file managers' actions checked by the freedesktop validator and used to
+// start the installed program the way a file manager starts it, and no file type
+// handed to it as its default opener.
 #include "DesktopEntry.h"
 #include "PictureFormat.h"
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -83,8 +85,16 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder));
     }
 
+public:
     static QString installed(const QString &relativePath) { return prefix->filePath(relativePath); }
     static QString entryPath() { return installed(QStringLiteral("share/applications/%1.desktop").arg(DesktopId)); }
+    static QString dolphinMenuPath()
+    {
+        return installed(QStringLiteral("share/kio/servicemenus/%1.swirl.desktop").arg(DesktopId));
+    }
+    static QString nemoActionPath() { return installed(QStringLiteral("share/nemo/actions/vorlix.nemo_action")); }
+
+protected:
     static QString iconPath(const QString &name)
     {
         return installed(QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(name));
@@ -92,9 +102,9 @@ protected:
 
     // The entry's command for file, its program found in the prefix's bin folder as a
     // launcher finds it with that folder first on its PATH.
-    static QStringList launchCommand(const QString &file)
+    static QStringList launchCommand(const QString &file, const DesktopEntry &entry = DesktopEntry::read(entryPath()))
     {
-        QStringList command = DesktopEntry::read(entryPath()).commandFor(file);
+        QStringList command = entry.commandFor(file);
         if (!command.isEmpty())
             command[0] = QStandardPaths::findExecutable(command[0], {installed(QStringLiteral("bin"))});
         return command;
@@ -113,12 +123,14 @@ TEST_F(InstalledVorlix, ProgramEntryAndIconAreWhereDesktopsLookForThem)
     EXPECT_TRUE(QFileInfo::exists(iconPath(QString::fromLatin1(DesktopId))));
 }
 
-TEST_F(InstalledVorlix, EntryPassesDesktopFileValidateWithoutRemarks)
+TEST_F(InstalledVorlix, EntryAndDolphinMenuPassDesktopFileValidateWithoutRemarks)
 {
-    const Finished validation = run(QStringLiteral("desktop-file-validate"), {entryPath()});
-    ASSERT_TRUE(validation.inTime);
-    EXPECT_EQ(validation.exitCode, 0) << "is desktop-file-utils installed?";
-    EXPECT_EQ(validation.out + validation.err, QString()) << (validation.out + validation.err).toStdString();
+    for (const QString &path : {entryPath(), dolphinMenuPath()}) {
+        const Finished validation = run(QStringLiteral("desktop-file-validate"), {path});
+        ASSERT_TRUE(validation.inTime);
+        EXPECT_EQ(validation.exitCode, 0) << path.toStdString() << ": is desktop-file-utils installed?";
+        EXPECT_EQ(validation.out + validation.err, QString()) << (validation.out + validation.err).toStdString();
+    }
 }
 
 TEST_F(InstalledVorlix, EntryIconIsAWellFormedSvgDrawing)
@@ -136,8 +148,15 @@ TEST_F(InstalledVorlix, EntryIconIsAWellFormedSvgDrawing)
     EXPECT_FALSE(svg.hasError()) << "line " << svg.lineNumber() << ": " << svg.errorString().toStdString();
 }
 
-// "Open With" offers the filter for a picture type exactly when the program reads it.
-TEST_F(InstalledVorlix, EntryOffersTheFilterForExactlyTheFormatsItReads)
+QSet<QString> typesOf(const QString &list)
+{
+    const QStringList types = list.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return QSet<QString>(types.begin(), types.end());
+}
+
+// The file managers' context menus offer the filter for a picture type exactly when
+// the program reads it; the desktop entry offers it for none.
+TEST_F(InstalledVorlix, FileManagerActionsOfferTheFilterForExactlyTheFormatsItReads)
 {
     const QMimeDatabase mimeTypes;
     QSet<QString> read;
@@ -146,16 +165,99 @@ TEST_F(InstalledVorlix, EntryOffersTheFilterForExactlyTheFormatsItReads)
         const QString example = QStringLiteral("picture.") + QString::fromLatin1(qtFormatName(format));
         read << mimeTypes.mimeTypeForFile(example, QMimeDatabase::MatchExtension).name();
     }
-    const QStringList offered =
-        DesktopEntry::read(entryPath()).value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    EXPECT_EQ(QSet<QString>(offered.begin(), offered.end()), read) << "MimeType=" << offered.join(';').toStdString();
+    EXPECT_EQ(typesOf(DesktopEntry::read(dolphinMenuPath()).value(QStringLiteral("MimeType"))), read);
+    const DesktopEntry nemo = DesktopEntry::read(nemoActionPath(), QStringLiteral("Nemo Action"));
+    EXPECT_EQ(typesOf(nemo.value(QStringLiteral("Mimetypes"))), read);
+    // One selected file per call: the action's %F is then that one file.
+    EXPECT_EQ(nemo.value(QStringLiteral("Selection")), QStringLiteral("s"));
+    EXPECT_EQ(DesktopEntry::read(entryPath()).value(QStringLiteral("MimeType")), QString());
 }
 
-TEST_F(InstalledVorlix, EntryLaunchesTheProgramOnAMissingPictureWhichItReports)
+struct PictureTypeRow
+{
+    const char *name;
+    const char *mimeType;
+};
+
+void PrintTo(const PictureTypeRow &row, std::ostream *out) { *out << row.name; }
+
+class InstalledVorlixForType : public InstalledVorlix, public testing::WithParamInterface<PictureTypeRow>
+{
+protected:
+    // Only the prefix's files, as a desktop sees them, and no mimeapps.list anywhere.
+    QProcessEnvironment desktopWithOnlyThePrefix()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), installed(QStringLiteral("share")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), empty.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), empty.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), empty.filePath(QStringLiteral("config-dirs")));
+        for (const char *desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            environment.remove(QLatin1String(desktop));
+        return environment;
+    }
+
+    Finished runOnThePrefix(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(desktopWithOnlyThePrefix());
+        process.start(program, arguments);
+        return waitFor(process, QDeadlineTimer(StepSeconds * 1000));
+    }
+
+    QTemporaryDir empty;
+};
+
+// Double-clicking a picture must never open a filter that overwrites it, even with the
+// desktop database refreshed as a package's installation refreshes it.
+TEST_P(InstalledVorlixForType, NoInstalledFileMakesVorlixTheDefaultOpener)
+{
+    const QString type = QLatin1String(GetParam().mimeType);
+    const Finished database = run(QStringLiteral("update-desktop-database"), {installed(QStringLiteral("share/applications"))});
+    ASSERT_EQ(database.exitCode, 0) << database.err.toStdString();
+
+    const Finished gio = runOnThePrefix(QStringLiteral("gio"), {QStringLiteral("mime"), type});
+    ASSERT_TRUE(gio.inTime);
+    EXPECT_FALSE((gio.out + gio.err).contains(QLatin1String("vorlix"), Qt::CaseInsensitive)) << gio.out.toStdString();
+    const Finished xdgMime = runOnThePrefix(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    ASSERT_TRUE(xdgMime.inTime);
+    EXPECT_EQ(xdgMime.out.trimmed(), QString()) << "is xdg-utils installed? " << xdgMime.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, InstalledVorlixForType,
+                         testing::Values(PictureTypeRow{"Png", "image/png"}, PictureTypeRow{"Jpeg", "image/jpeg"},
+                                         PictureTypeRow{"WebP", "image/webp"}, PictureTypeRow{"Tiff", "image/tiff"},
+                                         PictureTypeRow{"Bmp", "image/bmp"}, PictureTypeRow{"Gif", "image/gif"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InstalledVorlix, ManPageSaysWhatTheProgramDoesAndHowItEnds)
+{
+    const QString page = QString::fromUtf8(contentsOf(installed(QStringLiteral("share/man/man1/vorlix.1"))));
+    for (const char *section : {".SH DESCRIPTION", ".SH EXIT STATUS", ".SH THE FILE", ".SH FORMATS"})
+        EXPECT_TRUE(page.contains(QLatin1String(section))) << section;
+    EXPECT_FALSE(page.contains(QLatin1Char('@'))) << "a version placeholder was left in the page";
+}
+
+struct LauncherRow
+{
+    const char *name;
+    QString (*path)();
+    const char *group;
+};
+
+void PrintTo(const LauncherRow &row, std::ostream *out) { *out << row.name; }
+
+class InstalledLauncher : public InstalledVorlix, public testing::WithParamInterface<LauncherRow>
+{
+};
+
+// Each way in runs the installed program on the one file, which it then reports.
+TEST_P(InstalledLauncher, LaunchesTheProgramOnAMissingPictureWhichItReports)
 {
     const QString missing = QDir(folder).filePath(QStringLiteral("not there.png"));
-    const QStringList command = launchCommand(missing);
-    ASSERT_FALSE(command.value(0).isEmpty()) << "the entry's Exec line does not name the installed program";
+    const QStringList command = launchCommand(missing, DesktopEntry::read(GetParam().path(), QLatin1String(GetParam().group)));
+    ASSERT_FALSE(command.value(0).isEmpty()) << "the Exec line does not name the installed program";
+    ASSERT_EQ(command.size(), 2) << command.join(' ').toStdString();
 
     const Finished filter = run(command[0], command.mid(1));
     ASSERT_TRUE(filter.inTime);
@@ -167,9 +269,26 @@ TEST_F(InstalledVorlix, EntryLaunchesTheProgramOnAMissingPictureWhichItReports)
         << filter.err.toStdString();
 }
 
-// The real window on the display, closed with Cancel: a file manager's launch leaves
-// the picture exactly as it was.
-TEST_F(InstalledVorlix, EntryOpensThePictureInTheDialogAndCancelLeavesItAlone)
+INSTANTIATE_TEST_SUITE_P(
+    Launchers, InstalledLauncher,
+    testing::Values(LauncherRow{"DesktopEntry", [] { return InstalledVorlix::entryPath(); }, "Desktop Entry"},
+                    LauncherRow{"DolphinMenu", [] { return InstalledVorlix::dolphinMenuPath(); }, "Desktop Action swirl"},
+                    LauncherRow{"NemoAction", [] { return InstalledVorlix::nemoActionPath(); }, "Nemo Action"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The numbers in xdotool's answer, in order.
+QList<int> numbersIn(const QString &text)
+{
+    QList<int> numbers;
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    for (auto match = number.globalMatch(text); match.hasNext();)
+        numbers << match.next().captured().toInt();
+    return numbers;
+}
+
+// The real window on the display, with no window manager to place it or to give it an
+// icon, closed with Cancel: a file manager's launch leaves the picture exactly as it was.
+TEST_F(InstalledVorlix, EntryOpensThePictureInACentredDialogWithItsIconAndCancelLeavesItAlone)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display in DISPLAY (scripts/run-tests starts one)";
@@ -185,6 +304,10 @@ TEST_F(InstalledVorlix, EntryOpensThePictureInTheDialogAndCancelLeavesItAlone)
     QProcess filter;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // In the reference font, so that Cancel is where the layout table puts it.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("kde"));
+    environment.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(VORLIX_REFERENCE_FONT_CONFIG));
     filter.setProcessEnvironment(environment);
     filter.start(command[0], command.mid(1));
     ASSERT_TRUE(filter.waitForStarted());
@@ -196,6 +319,16 @@ TEST_F(InstalledVorlix, EntryOpensThePictureInTheDialogAndCancelLeavesItAlone)
         const Finished gone = waitFor(filter, QDeadlineTimer(0));
         FAIL() << "no window named Vorlix... appeared; the program said: " << gone.err.toStdString();
     }
+    const Finished icon = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
+    EXPECT_TRUE(icon.out.startsWith(QLatin1String("_NET_WM_ICON(CARDINAL) = "))) << "is x11-utils installed? " << icon.out.toStdString();
+    const QList<int> place = numbersIn(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window}).out);
+    const QList<int> screen = numbersIn(run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).out);
+    ASSERT_GE(place.size(), 5);
+    ASSERT_EQ(screen.size(), 2);
+    // "Window ID / Position: X,Y (screen: 0) / Geometry: W x H"
+    EXPECT_NEAR(place[1] + place[4] / 2, screen[0] / 2, 2);
+    EXPECT_NEAR(place[2] + place[5] / 2, screen[1] / 2, 2);
+
     const Finished click = run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("190"),
                                                           QStringLiteral("38"), QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_EQ(click.exitCode, 0) << click.err.toStdString();

@@ -1,0 +1,5 @@
+#pragma once
+
+// Puts the program's texts into the language of the system locale, where Vorlix has a
+// translation for it; else they stay English. Needs a QCoreApplication.
+void installTranslation();
