@@ -448,7 +448,7 @@ bool setLayoutFields(TIFF *tiff, const TiffVariant &variant)
                         int(layout.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG))
         && TIFFSetField(tiff, TIFFTAG_COMPRESSION, int(variant.compression))
         && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, int(variant.photometric))
-        && TIFFSetField(tiff, TIFFTAG_FILLORDER, int(variant.fillOrder))
+        && (variant.fillOrder == FILLORDER_MSB2LSB || TIFFSetField(tiff, TIFFTAG_FILLORDER, int(variant.fillOrder)))
         && TIFFSetField(tiff, TIFFTAG_ORIENTATION, int(ORIENTATION_TOPLEFT));
     if (layout.tiled)
         ok = ok && TIFFSetField(tiff, TIFFTAG_TILEWIDTH, layout.tileWidth)

@@ -155,6 +155,26 @@ bool TiffSamplePlanes::readTiles(TIFF *tiff)
     return true;
 }
 
+// The parts of an edge tile outside the picture repeat its last row and, for whole-byte
+// samples, its last column: a JPEG-compressed tile then has no edge of its own there.
+void TiffSamplePlanes::fillTile(std::vector<uint8_t> &tile, int plane, uint32_t x, uint32_t y,
+                                int64_t tileRowBytes) const
+{
+    std::fill(tile.begin(), tile.end(), uint8_t(0));
+    const int64_t xByte = bitOf(x, 0) / 8;
+    const int64_t copied = std::min(tileRowBytes, m_rowBytes - xByte);
+    const int64_t pixelBytes = samplesInPlane() * m_layout.bitsPerSample / 8;
+    for (uint32_t row = 0; row < m_layout.tileLength; ++row) {
+        const uint32_t from = std::min(y + row, m_layout.height - 1);
+        uint8_t *into = tile.data() + row * tileRowBytes;
+        std::memcpy(into, m_planes[size_t(plane)].data() + int64_t(from) * m_rowBytes + xByte, size_t(copied));
+        if (pixelBytes == 0)
+            continue;
+        for (int64_t at = copied; at + pixelBytes <= tileRowBytes; at += pixelBytes)
+            std::memcpy(into + at, into + copied - pixelBytes, size_t(pixelBytes));
+    }
+}
+
 bool TiffSamplePlanes::writeTiles(TIFF *tiff) const
 {
     const int64_t tileRowBytes =
@@ -164,14 +184,7 @@ bool TiffSamplePlanes::writeTiles(TIFF *tiff) const
     for (int plane = 0; plane < planeCount(); ++plane) {
         for (uint32_t y = 0; y < m_layout.height; y += m_layout.tileLength) {
             for (uint32_t x = 0; x < m_layout.width; x += m_layout.tileWidth) {
-                std::fill(tile.begin(), tile.end(), uint8_t(0));
-                const int64_t xByte = bitOf(x, 0) / 8;
-                const int64_t copied = std::min(tileRowBytes, m_rowBytes - xByte);
-                const uint32_t rows = std::min(m_layout.tileLength, m_layout.height - y);
-                for (uint32_t row = 0; row < rows; ++row)
-                    std::memcpy(tile.data() + row * tileRowBytes,
-                                m_planes[size_t(plane)].data() + int64_t(y + row) * m_rowBytes + xByte,
-                                size_t(copied));
+                fillTile(tile, plane, x, y, tileRowBytes);
                 const uint32_t number = TIFFComputeTile(tiff, x, y, 0, uint16_t(plane));
                 if (TIFFWriteEncodedTile(tiff, number, tile.data(), tileSize) < 0)
                     return false;

@@ -49,6 +49,7 @@ private:
     bool readTiles(TIFF *tiff);
     bool writeStrips(TIFF *tiff) const;
     bool writeTiles(TIFF *tiff) const;
+    void fillTile(std::vector<uint8_t> &tile, int plane, uint32_t x, uint32_t y, int64_t tileRowBytes) const;
 
     TiffLayout m_layout;
     int64_t m_rowBytes = 0;
