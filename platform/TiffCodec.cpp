@@ -163,7 +163,8 @@ void checkReadable(TIFF *tiff, const TiffVariant &variant)
         || variant.photometric == PHOTOMETRIC_MINISBLACK || variant.photometric == PHOTOMETRIC_RGB
         || variant.photometric == PHOTOMETRIC_PALETTE
         // libtiff's JPEG codec turns YCbCr into RGB; other YCbCr data would need our own resampling.
-        || (variant.photometric == PHOTOMETRIC_YCBCR && variant.compression == COMPRESSION_JPEG);
+        || (variant.photometric == PHOTOMETRIC_YCBCR && variant.compression == COMPRESSION_JPEG
+            && !variant.layout.separatePlanes);
     if (variant.compression == COMPRESSION_OJPEG || !TIFFIsCODECConfigured(variant.compression)
         || (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID) || !knownPhotometric
         || !depthFits(variant.photometric, variant.layout.bitsPerSample)

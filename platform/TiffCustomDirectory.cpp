@@ -31,27 +31,27 @@ bool pointsElsewhere(TIFFDataType type)
     return type == TIFF_IFD || type == TIFF_IFD8;
 }
 
+template <typename Count>
+bool readCounted(TIFF *tiff, int valueSize, TiffCustomField &out)
+{
+    Count count = 0;
+    void *values = nullptr;
+    if (!TIFFGetField(tiff, out.tag, &count, &values) || !values)
+        return false;
+    out.count = count;
+    out.value = QByteArray(static_cast<const char *>(values), qsizetype(count) * valueSize);
+    return true;
+}
+
 bool readField(TIFF *tiff, const TIFFField *field, TiffCustomField &out)
 {
     const int valueSize = TIFFFieldSetGetSize(field);
     void *values = nullptr;
     switch (shapeOf(field)) {
-    case Shape::Counted16: {
-        uint16_t count = 0;
-        if (!TIFFGetField(tiff, out.tag, &count, &values) || !values)
-            return false;
-        out.count = count;
-        out.value = QByteArray(static_cast<const char *>(values), qsizetype(count) * valueSize);
-        return true;
-    }
-    case Shape::Counted32: {
-        uint32_t count = 0;
-        if (!TIFFGetField(tiff, out.tag, &count, &values) || !values)
-            return false;
-        out.count = count;
-        out.value = QByteArray(static_cast<const char *>(values), qsizetype(count) * valueSize);
-        return true;
-    }
+    case Shape::Counted16:
+        return readCounted<uint16_t>(tiff, valueSize, out);
+    case Shape::Counted32:
+        return readCounted<uint32_t>(tiff, valueSize, out);
     case Shape::Text: {
         const char *text = nullptr;
         if (!TIFFGetField(tiff, out.tag, &text) || !text)
