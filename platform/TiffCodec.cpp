@@ -548,6 +548,8 @@ Picture TiffCodec::decode(const QByteArray &file) const
     TiffSamplePlanes samples(variant->layout);
     if (!samples.readFrom(in.tiff()))
         refuseAsReported(in);
+    if (in.sawFilledInJpegData())
+        refuse(DecodeProblem::Damaged);
     const uint16_t orientation = fieldOr<uint16_t>(in.tiff(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     readCustomDirectories(in.tiff(), *variant);
 

@@ -135,7 +135,7 @@ void TiffMemoryFile::open(const char *mode)
     if (!options)
         throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffMemoryFile::noteError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffMemoryFile::ignoreWarning, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffMemoryFile::noteWarning, this);
     m_tiff = TIFFClientOpenExt("picture", mode, &m_stream, readBytes, writeBytes, seekTo, closeNothing, sizeOf,
                                mapNothing, unmapNothing, options);
     TIFFOpenOptionsFree(options);
@@ -166,7 +166,10 @@ int TiffMemoryFile::noteError(TIFF *, void *self, const char *, const char *form
     return 1; // handled: nothing is printed
 }
 
-int TiffMemoryFile::ignoreWarning(TIFF *, void *, const char *, const char *, va_list)
+int TiffMemoryFile::noteWarning(TIFF *, void *self, const char *module, const char *, va_list)
 {
+    // Other warnings (unknown tags, unsorted directories) leave the pixels whole.
+    if (module && std::strcmp(module, "JPEGLib") == 0)
+        static_cast<TiffMemoryFile *>(self)->m_sawFilledInJpegData = true;
     return 1;
 }

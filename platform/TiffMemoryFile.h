@@ -22,6 +22,9 @@ public:
 
     TIFF *tiff() const { return m_tiff; }
     bool ranOutOfMemory() const { return m_ranOutOfMemory; }
+    // libjpeg, inside libtiff's JPEG codec, decodes data that ends early or is corrupt by
+    // filling in and only warning: the warning is the one sign that the picture is not whole.
+    bool sawFilledInJpegData() const { return m_sawFilledInJpegData; }
 
     // Writes what is pending and gives the file's bytes; empty when that failed.
     QByteArray finish();
@@ -37,9 +40,10 @@ public:
 private:
     void open(const char *mode);
     static int noteError(TIFF *, void *self, const char *module, const char *format, va_list);
-    static int ignoreWarning(TIFF *, void *, const char *, const char *, va_list);
+    static int noteWarning(TIFF *, void *self, const char *module, const char *format, va_list);
 
     Stream m_stream;
     TIFF *m_tiff = nullptr;
     bool m_ranOutOfMemory = false;
+    bool m_sawFilledInJpegData = false;
 };

@@ -583,6 +583,55 @@ TEST_P(RefusedTiff, IsRefusedForWhatItIs)
 INSTANTIATE_TEST_SUITE_P(Files, RefusedTiff, ::testing::ValuesIn(Refusals),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// libjpeg fills in a strip whose data ends early and only warns; the file is damaged.
+TEST(TiffDamage, AJpegStripThatEndsEarlyIsDamaged)
+{
+    Variant variant;
+    variant.compression = COMPRESSION_JPEG;
+    variant.photometric = PHOTOMETRIC_YCBCR;
+    QByteArray file = tiffFile(variant);
+    uint64_t offset = 0, length = 0;
+    {
+        const OpenedTiff opened(file);
+        ASSERT_TRUE(opened.tiff);
+        offset = TIFFGetStrileOffset(opened.tiff, 0);
+        length = TIFFGetStrileByteCount(opened.tiff, 0);
+    }
+    ASSERT_GT(length, 8u);
+    const qsizetype kept = qsizetype(length / 2);
+    file.replace(qsizetype(offset) + kept, qsizetype(length) - kept, QByteArray(qsizetype(length) - kept, '\0'));
+    try {
+        codecFor(PictureFormat::Tiff).decode(file);
+        ADD_FAILURE() << "the file was read";
+    } catch (const DecodeFailure &failure) {
+        EXPECT_EQ(failure.problem(), DecodeProblem::Damaged);
+    }
+}
+
+// Wider than Vorlix takes: refused on the header's word, before its pixels are read.
+TEST(TiffSize, AHeaderBeyondTheLimitsIsTooLarge)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("wide.tif"));
+    constexpr uint32_t wide = MaxPictureSide + 1;
+    TIFF *tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    ASSERT_TRUE(tiff);
+    std::vector<uint8_t> row(wide);
+    const bool written = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, wide) && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1)
+        && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)
+        && TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW)
+        && TIFFWriteScanline(tiff, row.data(), 0, 0) == 1;
+    TIFFClose(tiff);
+    ASSERT_TRUE(written);
+    try {
+        codecFor(PictureFormat::Tiff).decode(readAll(path));
+        ADD_FAILURE() << "the file was read";
+    } catch (const DecodeFailure &failure) {
+        EXPECT_EQ(failure.problem(), DecodeProblem::TooLarge);
+        EXPECT_EQ(failure.declaredSize(), QSize(int(wide), 1));
+    }
+}
+
 // A reduced-resolution copy is not a picture of its own; it would show the picture
 // unswirled, so it is not written back.
 TEST(TiffPages, AReducedCopyBesideThePictureIsLeftOut)
