@@ -439,6 +439,47 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
     }
 }
 
+uint32_t roundedUp(uint32_t value, uint32_t multiple)
+{
+    return std::max(multiple, (value + multiple - 1) / multiple * multiple);
+}
+
+bool hasPredictor(uint16_t compression)
+{
+    return compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE
+        || compression == COMPRESSION_DEFLATE;
+}
+
+// What libtiff reads but will not write is written as close to it as it allows: the
+// compressions it can only decode become LZW, tiles a multiple of 16 pixels, JPEG strips
+// whole blocks of rows, and a predictor only where the compression and depth take one.
+void makeWritable(TiffVariant &variant)
+{
+    TiffLayout &layout = variant.layout;
+    switch (variant.compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_NEXT:
+    case COMPRESSION_THUNDERSCAN:
+        variant.compression = COMPRESSION_LZW;
+        break;
+    default:
+        break;
+    }
+    const bool jpeg = variant.compression == COMPRESSION_JPEG;
+    for (uint16_t &factor : variant.chromaSubsampling)
+        factor = factor == 1 || factor == 2 || factor == 4 ? factor : 2;
+    const uint32_t blockRows = 8 * (variant.photometric == PHOTOMETRIC_YCBCR ? variant.chromaSubsampling[1] : 1);
+    if (layout.tiled) {
+        layout.tileWidth = roundedUp(layout.tileWidth, jpeg ? std::max(16u, 8u * variant.chromaSubsampling[0]) : 16);
+        layout.tileLength = roundedUp(layout.tileLength, jpeg ? std::max(16u, blockRows) : 16);
+    } else if (jpeg && layout.rowsPerStrip < layout.height) {
+        layout.rowsPerStrip = std::min(roundedUp(layout.rowsPerStrip, blockRows), layout.height);
+    }
+    if (variant.predictor != PREDICTOR_HORIZONTAL || !hasPredictor(variant.compression) || layout.bitsPerSample < 8)
+        variant.predictor = PREDICTOR_NONE;
+}
+
 bool setLayoutFields(TIFF *tiff, const TiffVariant &variant)
 {
     const TiffLayout &layout = variant.layout;
@@ -576,6 +617,7 @@ QByteArray TiffCodec::encode(const Picture &picture) const
     auto variant = std::make_shared<TiffVariant>(*variantFor(picture));
     variant->layout.width = uint32_t(picture.image.width());
     variant->layout.height = uint32_t(picture.image.height());
+    makeWritable(*variant);
     TiffSamplePlanes samples(variant->layout);
     fillSamples(samples, picture, *variant);
 
