@@ -12,6 +12,7 @@
 
 #include <array>
 #include <climits>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -25,7 +26,7 @@ constexpr int NoExtraSample = -1;
 
 // The text tags carried over as they are.
 constexpr std::array<uint32_t, 10> TextTags = {
-    TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,       TIFFTAG_MODEL,        TIFFTAG_SOFTWARE, TIFFTAG_DATETIME,
+    TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,      TIFFTAG_MODEL,        TIFFTAG_SOFTWARE,     TIFFTAG_DATETIME,
     TIFFTAG_ARTIST,           TIFFTAG_COPYRIGHT, TIFFTAG_HOSTCOMPUTER, TIFFTAG_DOCUMENTNAME, TIFFTAG_PAGENAME,
 };
 
@@ -63,8 +64,7 @@ struct TiffVariant final : FormatVariant
     refuse(file.ranOutOfMemory() ? DecodeProblem::OutOfMemory : DecodeProblem::Damaged);
 }
 
-template <typename T>
-T fieldOr(TIFF *tiff, uint32_t tag, T fallback)
+template <typename T> T fieldOr(TIFF *tiff, uint32_t tag, T fallback)
 {
     T value{};
     return TIFFGetField(tiff, tag, &value) == 1 ? value : fallback;
@@ -177,8 +177,8 @@ TiffLayout readLayout(TIFF *tiff)
     TiffLayout layout;
     layout.width = fieldOr<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
     layout.height = fieldOr<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0);
-    checkDeclaredSize(QSize(int(std::min<uint32_t>(layout.width, INT_MAX)),
-                            int(std::min<uint32_t>(layout.height, INT_MAX))));
+    checkDeclaredSize(
+        QSize(int(std::min<uint32_t>(layout.width, INT_MAX)), int(std::min<uint32_t>(layout.height, INT_MAX))));
     layout.bitsPerSample = fieldOr<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
     layout.samplesPerPixel = fieldOr<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
     layout.separatePlanes = fieldOr<uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
@@ -397,8 +397,8 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
     const bool fromDeep = !picture.deep.isNull() && variant.layout.bitsPerSample == 16;
     const QImage source = fromDeep ? picture.deep.convertToFormat(QImage::Format_RGBA64)
         : variant.photometric == PHOTOMETRIC_PALETTE
-        ? restoreKind(picture.image, PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8,
-                                                 colourTableOf(variant), {}, {}, {}})
+        ? restoreKind(picture.image,
+                      PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8, colourTableOf(variant), {}, {}, {}})
         : picture.image.convertToFormat(QImage::Format_ARGB32);
     if (source.isNull())
         throw std::bad_alloc();
@@ -430,8 +430,7 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
                 samples.setSample(x, y, 1, pixel.green);
                 samples.setSample(x, y, 2, pixel.blue);
             } else {
-                samples.setSample(x, y, 0,
-                                  variant.photometric == PHOTOMETRIC_MINISWHITE ? max - pixel.red : pixel.red);
+                samples.setSample(x, y, 0, variant.photometric == PHOTOMETRIC_MINISWHITE ? max - pixel.red : pixel.red);
             }
             if (variant.hasAlpha())
                 samples.setSample(x, y, colours, pixel.alpha);
@@ -483,7 +482,8 @@ void makeWritable(TiffVariant &variant)
 bool setLayoutFields(TIFF *tiff, const TiffVariant &variant)
 {
     const TiffLayout &layout = variant.layout;
-    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width) && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height)
+    bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width)
+        && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height)
         && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, int(layout.bitsPerSample))
         && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, int(layout.samplesPerPixel))
         && TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
@@ -510,8 +510,9 @@ bool setLayoutFields(TIFF *tiff, const TiffVariant &variant)
     if (variant.compression == COMPRESSION_JPEG) {
         ok = ok && TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, variant.jpegQuality);
         if (variant.photometric == PHOTOMETRIC_YCBCR)
-            ok = ok && TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, int(variant.chromaSubsampling[0]),
-                                    int(variant.chromaSubsampling[1]))
+            ok = ok
+                && TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, int(variant.chromaSubsampling[0]),
+                                int(variant.chromaSubsampling[1]))
                 && TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
     return ok;
@@ -527,9 +528,12 @@ bool setMetadataFields(TIFF *tiff, const TiffVariant &variant)
     bool ok = true;
     for (const auto &[tag, text] : variant.texts)
         ok = ok && TIFFSetField(tiff, tag, text.constData());
-    if (variant.xResolution)
+    // libtiff reads a resolution it refuses to write (negative, not a number); such a one is left out.
+    const auto writable
+        = [](std::optional<float> resolution) { return resolution && std::isfinite(*resolution) && *resolution >= 0; };
+    if (writable(variant.xResolution))
         ok = ok && TIFFSetField(tiff, TIFFTAG_XRESOLUTION, double(*variant.xResolution));
-    if (variant.yResolution)
+    if (writable(variant.yResolution))
         ok = ok && TIFFSetField(tiff, TIFFTAG_YRESOLUTION, double(*variant.yResolution));
     if (variant.resolutionUnit)
         ok = ok && TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, int(*variant.resolutionUnit));
@@ -544,7 +548,10 @@ std::optional<uint64_t> writeCustomDirectory(TIFF *tiff, const TiffCustomFields 
     if (fields.empty())
         return 0;
     uint64_t offset = 0;
-    if (create(tiff) != 0 || !setCustomFields(tiff, fields) || TIFFWriteCustomDirectory(tiff, &offset) != 1)
+    if (create(tiff) != 0)
+        return std::nullopt;
+    setCustomFields(tiff, fields);
+    if (TIFFWriteCustomDirectory(tiff, &offset) != 1)
         return std::nullopt;
     return offset;
 }
@@ -568,11 +575,13 @@ bool writeCustomDirectories(TIFF *tiff, const TiffVariant &variant, QSize size)
     if ((exif && !TIFFSetField(tiff, TIFFTAG_EXIFIFD, uint64_t(0)))
         || (gps && !TIFFSetField(tiff, TIFFTAG_GPSIFD, uint64_t(0))) || TIFFWriteDirectory(tiff) != 1)
         return false;
-    const std::optional<uint64_t> exifAt = writeCustomDirectory(tiff, exifForSize(variant.exif, size), TIFFCreateEXIFDirectory);
+    const std::optional<uint64_t> exifAt
+        = writeCustomDirectory(tiff, exifForSize(variant.exif, size), TIFFCreateEXIFDirectory);
     const std::optional<uint64_t> gpsAt = writeCustomDirectory(tiff, variant.gps, TIFFCreateGPSDirectory);
     if (!exifAt || !gpsAt || TIFFSetDirectory(tiff, 0) != 1)
         return false;
-    return (!exif || TIFFSetField(tiff, TIFFTAG_EXIFIFD, *exifAt)) && (!gps || TIFFSetField(tiff, TIFFTAG_GPSIFD, *gpsAt));
+    return (!exif || TIFFSetField(tiff, TIFFTAG_EXIFIFD, *exifAt))
+        && (!gps || TIFFSetField(tiff, TIFFTAG_GPSIFD, *gpsAt));
 }
 
 } // namespace
@@ -595,11 +604,12 @@ Picture TiffCodec::decode(const QByteArray &file) const
     readCustomDirectories(in.tiff(), *variant);
 
     Picture picture;
-    const QList<QRgb> colourTable =
-        variant->photometric == PHOTOMETRIC_PALETTE ? colourTableOf(*variant) : QList<QRgb>();
+    const QList<QRgb> colourTable
+        = variant->photometric == PHOTOMETRIC_PALETTE ? colourTableOf(*variant) : QList<QRgb>();
     if (variant->layout.bitsPerSample == 16) {
         picture.deep = turnedUpright(deepPixels(samples, *variant), orientation);
-        picture.image = picture.deep.convertToFormat(variant->hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        picture.image
+            = picture.deep.convertToFormat(variant->hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     } else {
         picture.image = turnedUpright(eightBitPixels(samples, *variant, colourTable), orientation);
     }
@@ -622,9 +632,8 @@ QByteArray TiffCodec::encode(const Picture &picture) const
     fillSamples(samples, picture, *variant);
 
     TiffMemoryFile out(variant->bigTiff, variant->bigEndian);
-    const bool written = out.tiff() && setLayoutFields(out.tiff(), *variant)
-        && setMetadataFields(out.tiff(), *variant) && samples.writeTo(out.tiff())
-        && writeCustomDirectories(out.tiff(), *variant, picture.image.size());
+    const bool written = out.tiff() && setLayoutFields(out.tiff(), *variant) && setMetadataFields(out.tiff(), *variant)
+        && samples.writeTo(out.tiff()) && writeCustomDirectories(out.tiff(), *variant, picture.image.size());
     QByteArray bytes = written ? out.finish() : QByteArray();
     if (out.ranOutOfMemory())
         throw std::bad_alloc();

@@ -31,8 +31,7 @@ bool pointsElsewhere(TIFFDataType type)
     return type == TIFF_IFD || type == TIFF_IFD8;
 }
 
-template <typename Count>
-bool readCounted(TIFF *tiff, int valueSize, TiffCustomField &out)
+template <typename Count> bool readCounted(TIFF *tiff, int valueSize, TiffCustomField &out)
 {
     Count count = 0;
     void *values = nullptr;
@@ -77,8 +76,7 @@ bool readField(TIFF *tiff, const TIFFField *field, TiffCustomField &out)
     return false;
 }
 
-template <typename T>
-T scalarOf(const QByteArray &value)
+template <typename T> T scalarOf(const QByteArray &value)
 {
     T number{};
     std::memcpy(&number, value.constData(), std::min<size_t>(sizeof number, size_t(value.size())));
@@ -140,14 +138,12 @@ TiffCustomFields readCustomFields(TIFF *tiff)
     return fields;
 }
 
-bool setCustomFields(TIFF *tiff, const TiffCustomFields &fields)
+void setCustomFields(TIFF *tiff, const TiffCustomFields &fields)
 {
     for (const TiffCustomField &in : fields) {
-        const TIFFField *field = TIFFFieldWithTag(tiff, in.tag);
-        if (!field || !setField(tiff, field, in))
-            return false;
+        if (const TIFFField *field = TIFFFieldWithTag(tiff, in.tag))
+            setField(tiff, field, in);
     }
-    return true;
 }
 
 void setCustomNumber(TiffCustomFields &fields, uint32_t tag, uint32_t number)

@@ -14,7 +14,7 @@ struct TiffCustomField
 {
     uint32_t tag = 0;
     uint32_t count = 0; // values, for the tags that carry a count
-    QByteArray value;   // the values as libtiff holds them in memory
+    QByteArray value; // the values as libtiff holds them in memory
 };
 
 using TiffCustomFields = std::vector<TiffCustomField>;
@@ -23,8 +23,9 @@ using TiffCustomFields = std::vector<TiffCustomField>;
 TiffCustomFields readCustomFields(TIFF *tiff);
 
 // Sets the fields in the custom directory tiff has just created (TIFFCreateEXIFDirectory,
-// ...). False when libtiff refuses one.
-bool setCustomFields(TIFF *tiff, const TiffCustomFields &fields);
+// ...). A field libtiff refuses (a value it read from a damaged directory) is left out
+// rather than the whole picture left unsaved.
+void setCustomFields(TIFF *tiff, const TiffCustomFields &fields);
 
 // Gives the scalar integer field tag, where the fields have it, the value number.
 void setCustomNumber(TiffCustomFields &fields, uint32_t tag, uint32_t number);

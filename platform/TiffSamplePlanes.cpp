@@ -120,8 +120,7 @@ bool TiffSamplePlanes::writeStrips(TIFF *tiff) const
             const uint32_t rows = std::min(m_layout.rowsPerStrip, m_layout.height - firstRow);
             const uint8_t *from = m_planes[size_t(plane)].data() + int64_t(firstRow) * m_rowBytes;
             scratch.assign(from, from + rows * m_rowBytes);
-            if (TIFFWriteEncodedStrip(tiff, uint32_t(plane) * strips + strip, scratch.data(),
-                                      tmsize_t(scratch.size()))
+            if (TIFFWriteEncodedStrip(tiff, uint32_t(plane) * strips + strip, scratch.data(), tmsize_t(scratch.size()))
                 < 0)
                 return false;
         }
@@ -131,8 +130,7 @@ bool TiffSamplePlanes::writeStrips(TIFF *tiff) const
 
 bool TiffSamplePlanes::readTiles(TIFF *tiff)
 {
-    const int64_t tileRowBytes =
-        bytesForBits(int64_t(m_layout.tileWidth) * samplesInPlane() * m_layout.bitsPerSample);
+    const int64_t tileRowBytes = bytesForBits(int64_t(m_layout.tileWidth) * samplesInPlane() * m_layout.bitsPerSample);
     const tmsize_t tileSize = tmsize_t(tileRowBytes * m_layout.tileLength);
     if (TIFFTileSize64(tiff) != uint64_t(tileSize))
         return false;
@@ -177,8 +175,7 @@ void TiffSamplePlanes::fillTile(std::vector<uint8_t> &tile, int plane, uint32_t 
 
 bool TiffSamplePlanes::writeTiles(TIFF *tiff) const
 {
-    const int64_t tileRowBytes =
-        bytesForBits(int64_t(m_layout.tileWidth) * samplesInPlane() * m_layout.bitsPerSample);
+    const int64_t tileRowBytes = bytesForBits(int64_t(m_layout.tileWidth) * samplesInPlane() * m_layout.bitsPerSample);
     const tmsize_t tileSize = tmsize_t(tileRowBytes * m_layout.tileLength);
     std::vector<uint8_t> tile(static_cast<size_t>(tileSize));
     for (int plane = 0; plane < planeCount(); ++plane) {

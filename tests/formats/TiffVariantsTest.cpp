@@ -178,13 +178,21 @@ bool writePixels(TIFF *tiff, const Variant &variant)
 
 const QByteArray Icc("a colour profile, byte for byte", 31);
 const QByteArray Xmp("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>");
-const QByteArray Iptc("\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x05\x00\x03" "Cat", 15);
+const QByteArray Iptc("\x1c\x02\x00\x00\x02\x00\x04\x1c\x02\x05\x00\x03"
+                      "Cat",
+                      15);
 const char *const ExifTaken = "2024:06:07 10:11:12";
 const std::vector<std::pair<uint32_t, const char *>> Texts = {
-    {TIFFTAG_IMAGEDESCRIPTION, "The cat"}, {TIFFTAG_MAKE, "Camera maker"},    {TIFFTAG_MODEL, "Model 7"},
-    {TIFFTAG_SOFTWARE, "Scanner app"},     {TIFFTAG_DATETIME, "2024:06:07 10:11:12"},
-    {TIFFTAG_ARTIST, "A. Painter"},        {TIFFTAG_COPYRIGHT, "(c) A. Painter"}, {TIFFTAG_HOSTCOMPUTER, "host"},
-    {TIFFTAG_DOCUMENTNAME, "cat.tif"},     {TIFFTAG_PAGENAME, "front"},
+    {TIFFTAG_IMAGEDESCRIPTION, "The cat"},
+    {TIFFTAG_MAKE, "Camera maker"},
+    {TIFFTAG_MODEL, "Model 7"},
+    {TIFFTAG_SOFTWARE, "Scanner app"},
+    {TIFFTAG_DATETIME, "2024:06:07 10:11:12"},
+    {TIFFTAG_ARTIST, "A. Painter"},
+    {TIFFTAG_COPYRIGHT, "(c) A. Painter"},
+    {TIFFTAG_HOSTCOMPUTER, "host"},
+    {TIFFTAG_DOCUMENTNAME, "cat.tif"},
+    {TIFFTAG_PAGENAME, "front"},
 };
 
 bool setMetadata(TIFF *tiff)
@@ -224,11 +232,13 @@ bool setLayout(TIFF *tiff, const Variant &variant)
         && TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, int(variant.sampleFormat))
         && TIFFSetField(tiff, TIFFTAG_COMPRESSION, int(variant.compression))
         && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, int(variant.photometric))
-        && TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, variant.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG)
+        && TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+                        variant.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG)
         && TIFFSetField(tiff, TIFFTAG_ORIENTATION, int(variant.orientation));
     ok = ok
-        && (variant.tiled ? TIFFSetField(tiff, TIFFTAG_TILEWIDTH, TileSide) && TIFFSetField(tiff, TIFFTAG_TILELENGTH, TileSide)
-                          : TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, variant.lossless() ? RowsPerStrip : JpegRowsPerStrip));
+        && (variant.tiled
+                ? TIFFSetField(tiff, TIFFTAG_TILEWIDTH, TileSide) && TIFFSetField(tiff, TIFFTAG_TILELENGTH, TileSide)
+                : TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, variant.lossless() ? RowsPerStrip : JpegRowsPerStrip));
     if (variant.predictor != PREDICTOR_NONE)
         ok = ok && TIFFSetField(tiff, TIFFTAG_PREDICTOR, int(variant.predictor));
     if (variant.alpha != Alpha::None) {
@@ -246,7 +256,8 @@ bool setLayout(TIFF *tiff, const Variant &variant)
     }
     if (variant.compression == COMPRESSION_JPEG)
         ok = ok && TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90)
-            && (variant.photometric != PHOTOMETRIC_YCBCR || TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB));
+            && (variant.photometric != PHOTOMETRIC_YCBCR
+                || TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB));
     return ok;
 }
 
@@ -295,8 +306,7 @@ struct OpenedTiff
     TIFF *tiff = nullptr;
 };
 
-template <typename T>
-std::optional<T> field(TIFF *tiff, uint32_t tag)
+template <typename T> std::optional<T> field(TIFF *tiff, uint32_t tag)
 {
     T value{};
     if (TIFFGetField(tiff, tag, &value) != 1)
@@ -373,8 +383,8 @@ QByteArray storedSamples(TIFF *tiff)
 ::testing::AssertionResult sameDeepPixels(const QImage &actual, const QImage &expected)
 {
     if (actual.size() != expected.size() || actual.format() != expected.format())
-        return ::testing::AssertionFailure() << "size or format differs: " << actual.format() << " and "
-                                             << expected.format();
+        return ::testing::AssertionFailure()
+            << "size or format differs: " << actual.format() << " and " << expected.format();
     for (int y = 0; y < actual.height(); ++y)
         for (int x = 0; x < actual.width(); ++x) {
             const QRgba64 a = actual.pixelColor(x, y).rgba64(), e = expected.pixelColor(x, y).rgba64();
@@ -417,27 +427,35 @@ const Row LosslessRows[] = {
     {"RgbaUnassociated8Bit", with([](Variant &v) { v.alpha = Alpha::Unassociated; })},
     {"RgbaUnassociated16Bit", with([](Variant &v) { v.alpha = Alpha::Unassociated, v.bits = 16; })},
     {"RgbaAssociated8Bit", with([](Variant &v) { v.alpha = Alpha::Associated; })},
-    {"GreyWithAlpha8Bit", with([](Variant &v) { v.photometric = PHOTOMETRIC_MINISBLACK, v.alpha = Alpha::Unassociated; })},
+    {"GreyWithAlpha8Bit",
+     with([](Variant &v) { v.photometric = PHOTOMETRIC_MINISBLACK, v.alpha = Alpha::Unassociated; })},
     {"Palette8Bit", with([](Variant &v) { v.photometric = PHOTOMETRIC_PALETTE; })},
-    {"Palette4BitPackBits", with([](Variant &v) { v.photometric = PHOTOMETRIC_PALETTE, v.bits = 4, v.compression = COMPRESSION_PACKBITS; })},
+    {"Palette4BitPackBits",
+     with([](Variant &v) { v.photometric = PHOTOMETRIC_PALETTE, v.bits = 4, v.compression = COMPRESSION_PACKBITS; })},
     {"Lzw", with([](Variant &v) { v.compression = COMPRESSION_LZW; })},
-    {"LzwPredictor16Bit", with([](Variant &v) { v.compression = COMPRESSION_LZW, v.predictor = PREDICTOR_HORIZONTAL, v.bits = 16; })},
-    {"AdobeDeflatePredictor", with([](Variant &v) { v.compression = COMPRESSION_ADOBE_DEFLATE, v.predictor = PREDICTOR_HORIZONTAL; })},
+    {"LzwPredictor16Bit",
+     with([](Variant &v) { v.compression = COMPRESSION_LZW, v.predictor = PREDICTOR_HORIZONTAL, v.bits = 16; })},
+    {"AdobeDeflatePredictor",
+     with([](Variant &v) { v.compression = COMPRESSION_ADOBE_DEFLATE, v.predictor = PREDICTOR_HORIZONTAL; })},
     {"OldDeflate", with([](Variant &v) { v.compression = COMPRESSION_DEFLATE; })},
     {"PackBits", with([](Variant &v) { v.compression = COMPRESSION_PACKBITS; })},
-    {"TiledRgba", with([](Variant &v) { v.tiled = true, v.alpha = Alpha::Unassociated, v.compression = COMPRESSION_LZW; })},
+    {"TiledRgba",
+     with([](Variant &v) { v.tiled = true, v.alpha = Alpha::Unassociated, v.compression = COMPRESSION_LZW; })},
     {"PlanarSeparateStrips", with([](Variant &v) { v.separatePlanes = true, v.alpha = Alpha::Unassociated; })},
     {"PlanarSeparateTiles16Bit", with([](Variant &v) { v.separatePlanes = true, v.tiled = true, v.bits = 16; })},
     {"BigTiff", with([](Variant &v) { v.bigTiff = true, v.compression = COMPRESSION_ADOBE_DEFLATE; })},
     {"BigTiffBigEndianTiled", with([](Variant &v) { v.bigTiff = true, v.bigEndian = true, v.tiled = true; })},
     {"TagsResolutionIccXmpIptcExifGps", with([](Variant &v) { v.metadata = true, v.compression = COMPRESSION_LZW; })},
     {"Orientation6", with([](Variant &v) { v.orientation = ORIENTATION_RIGHTTOP; })},
-    {"Orientation6Rgba16Bit", with([](Variant &v) { v.orientation = ORIENTATION_RIGHTTOP, v.bits = 16, v.alpha = Alpha::Unassociated; })},
+    {"Orientation6Rgba16Bit",
+     with([](Variant &v) { v.orientation = ORIENTATION_RIGHTTOP, v.bits = 16, v.alpha = Alpha::Unassociated; })},
 };
 
 const Row JpegRows[] = {
-    {"JpegYCbCr", with([](Variant &v) { v.compression = COMPRESSION_JPEG, v.photometric = PHOTOMETRIC_YCBCR, v.tiled = true; })},
-    {"JpegGreyStrips", with([](Variant &v) { v.compression = COMPRESSION_JPEG, v.photometric = PHOTOMETRIC_MINISBLACK; })},
+    {"JpegYCbCr",
+     with([](Variant &v) { v.compression = COMPRESSION_JPEG, v.photometric = PHOTOMETRIC_YCBCR, v.tiled = true; })},
+    {"JpegGreyStrips",
+     with([](Variant &v) { v.compression = COMPRESSION_JPEG, v.photometric = PHOTOMETRIC_MINISBLACK; })},
 };
 
 void PrintTo(const Row &row, std::ostream *out)
@@ -445,7 +463,9 @@ void PrintTo(const Row &row, std::ostream *out)
     *out << row.name;
 }
 
-class TiffVariant : public ::testing::TestWithParam<Row> {};
+class TiffVariant : public ::testing::TestWithParam<Row>
+{
+};
 
 TEST_P(TiffVariant, ReadsThePixelsTheFileHolds)
 {
@@ -492,7 +512,9 @@ TEST_P(TiffVariant, OkAtValueZeroWritesTheSameVariantAndPixelsBack)
         EXPECT_GE(psnr(decodedPixels(saved), decodedPixels(original)), 45.0);
 }
 
-class LosslessTiffVariant : public TiffVariant {};
+class LosslessTiffVariant : public TiffVariant
+{
+};
 
 TEST_P(LosslessTiffVariant, OkAtAnotherValueWritesTheSwirl)
 {
@@ -516,7 +538,8 @@ TEST(TiffExif, TheDirectoriesComeBackWithTheResultsSize)
     variant.orientation = ORIENTATION_RIGHTTOP;
     const OpenedTiff after(savedAfterOk(tiffFile(variant), 0));
     ASSERT_TRUE(after.tiff);
-    const auto exifAt = field<uint64_t>(after.tiff, TIFFTAG_EXIFIFD), gpsAt = field<uint64_t>(after.tiff, TIFFTAG_GPSIFD);
+    const auto exifAt = field<uint64_t>(after.tiff, TIFFTAG_EXIFIFD),
+               gpsAt = field<uint64_t>(after.tiff, TIFFTAG_GPSIFD);
     ASSERT_TRUE(exifAt && gpsAt);
 
     ASSERT_TRUE(TIFFReadEXIFDirectory(after.tiff, *exifAt));
@@ -556,8 +579,11 @@ const Refusal Refusals[] = {
     {"TwoPages", Variant{}, {0}, DecodeProblem::SeveralPictures, 2},
     {"ThreePagesAndAReducedCopy", Variant{}, {0, FILETYPE_REDUCEDIMAGE, 0}, DecodeProblem::SeveralPictures, 3},
     {"Cmyk", with([](Variant &v) { v.photometric = PHOTOMETRIC_SEPARATED; }), {}, DecodeProblem::UnsupportedVariant, 0},
-    {"FloatSamples", with([](Variant &v) { v.sampleFormat = SAMPLEFORMAT_IEEEFP, v.bits = 32; }), {},
-     DecodeProblem::UnsupportedVariant, 0},
+    {"FloatSamples",
+     with([](Variant &v) { v.sampleFormat = SAMPLEFORMAT_IEEEFP, v.bits = 32; }),
+     {},
+     DecodeProblem::UnsupportedVariant,
+     0},
 };
 
 void PrintTo(const Refusal &refusal, std::ostream *out)
@@ -565,7 +591,9 @@ void PrintTo(const Refusal &refusal, std::ostream *out)
     *out << refusal.name;
 }
 
-class RefusedTiff : public ::testing::TestWithParam<Refusal> {};
+class RefusedTiff : public ::testing::TestWithParam<Refusal>
+{
+};
 
 TEST_P(RefusedTiff, IsRefusedForWhatItIs)
 {
@@ -618,9 +646,9 @@ TEST(TiffSize, AHeaderBeyondTheLimitsIsTooLarge)
     ASSERT_TRUE(tiff);
     std::vector<uint8_t> row(wide);
     const bool written = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, wide) && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1)
-        && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)
-        && TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW)
-        && TIFFWriteScanline(tiff, row.data(), 0, 0) == 1;
+        && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8)
+        && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)
+        && TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW) && TIFFWriteScanline(tiff, row.data(), 0, 0) == 1;
     TIFFClose(tiff);
     ASSERT_TRUE(written);
     try {
