@@ -671,6 +671,27 @@ TEST(TiffPages, AReducedCopyBesideThePictureIsLeftOut)
     EXPECT_TRUE(samePixels(decodedPixels(original), expectedPicture(Variant{})));
 }
 
+// A directory whose "next" offset leads back to itself is one picture, not an endless
+// run of them.
+TEST(TiffPages, ADirectoryChainThatLoopsBackIsOnePicture)
+{
+    QByteArray file = tiffFile(Variant{});
+    const auto at = [&](qsizetype offset, int bytes) {
+        quint32 value = 0;
+        std::memcpy(&value, file.constData() + offset, size_t(bytes));
+        return value;
+    };
+    const quint32 directory = at(4, 4);
+    const qsizetype next = qsizetype(directory) + 2 + 12 * qsizetype(at(directory, 2));
+    ASSERT_LE(next + 4, file.size());
+    file.replace(next, 4, QByteArray(reinterpret_cast<const char *>(&directory), 4));
+
+    EXPECT_TRUE(samePixels(decodedPixels(file), expectedPicture(Variant{})));
+    const OpenedTiff after(savedAfterOk(file, 0));
+    ASSERT_TRUE(after.tiff);
+    EXPECT_EQ(TIFFNumberOfDirectories(after.tiff), 1u);
+}
+
 // ---- Nothing on standard error ----
 
 class StandardErrorCapture
