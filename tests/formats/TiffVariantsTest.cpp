@@ -329,19 +329,16 @@ std::string variantOf(TIFF *tiff)
     const auto add = [&](const char *name, auto value) {
         out += std::string(name) + "=" + (value ? std::to_string(*value) : std::string("none")) + " ";
     };
-    add("compression", field<uint16_t>(tiff, TIFFTAG_COMPRESSION));
-    add("predictor", field<uint16_t>(tiff, TIFFTAG_PREDICTOR));
-    add("photometric", field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC));
-    add("bits", field<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE));
-    add("samples", field<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL));
-    add("planar", field<uint16_t>(tiff, TIFFTAG_PLANARCONFIG));
+    for (const auto &[name, tag] : {std::pair{"compression", TIFFTAG_COMPRESSION}, {"predictor", TIFFTAG_PREDICTOR},
+                                    {"photometric", TIFFTAG_PHOTOMETRIC}, {"bits", TIFFTAG_BITSPERSAMPLE},
+                                    {"samples", TIFFTAG_SAMPLESPERPIXEL}, {"planar", TIFFTAG_PLANARCONFIG},
+                                    {"fillOrder", TIFFTAG_FILLORDER}, {"resolutionUnit", TIFFTAG_RESOLUTIONUNIT}})
+        add(name, field<uint16_t>(tiff, tag));
     add("rowsPerStrip", TIFFIsTiled(tiff) ? std::nullopt : field<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP));
     add("tileWidth", field<uint32_t>(tiff, TIFFTAG_TILEWIDTH));
     add("tileLength", field<uint32_t>(tiff, TIFFTAG_TILELENGTH));
-    add("fillOrder", field<uint16_t>(tiff, TIFFTAG_FILLORDER));
     add("xResolution", field<float>(tiff, TIFFTAG_XRESOLUTION));
     add("yResolution", field<float>(tiff, TIFFTAG_YRESOLUTION));
-    add("resolutionUnit", field<uint16_t>(tiff, TIFFTAG_RESOLUTIONUNIT));
     out += "bigTiff=" + std::to_string(TIFFIsBigTIFF(tiff)) + " bigEndian=" + std::to_string(TIFFIsBigEndian(tiff));
     uint16_t extraCount = 0;
     const uint16_t *extras = nullptr;
