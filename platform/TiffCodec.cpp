@@ -42,6 +42,7 @@ struct TiffVariant final : FormatVariant
     int extraSample = NoExtraSample; // EXTRASAMPLE_* of the one extra sample, if any
     std::array<std::vector<uint16_t>, 3> colourMap;
     int jpegQuality = DefaultJpegQuality;
+    bool losslessWebP = false;
     uint16_t chromaSubsampling[2] = {2, 2};
     std::optional<float> xResolution, yResolution;
     std::optional<uint16_t> resolutionUnit;
@@ -196,18 +197,31 @@ TiffLayout readLayout(TIFF *tiff)
     return layout;
 }
 
+// The start of the first strip or tile as stored, where a codec's own stream begins.
+QByteArray firstBlockStart(TIFF *tiff)
+{
+    constexpr tmsize_t startBytes = 64 * 1024;
+    QByteArray start(startBytes, '\0');
+    const tmsize_t read = TIFFIsTiled(tiff) ? TIFFReadRawTile(tiff, 0, start.data(), startBytes)
+                                            : TIFFReadRawStrip(tiff, 0, start.data(), startBytes);
+    start.truncate(std::max<tmsize_t>(read, 0));
+    return start;
+}
+
 // The quality of the file's own JPEG tables, shared or in the first strip or tile.
 int jpegQualityOf(TIFF *tiff)
 {
     const int shared = estimatedJpegQuality(blobField(tiff, TIFFTAG_JPEGTABLES));
     if (shared > 0)
         return shared;
-    constexpr tmsize_t headerBytes = 64 * 1024;
-    QByteArray first(headerBytes, '\0');
-    const tmsize_t read = TIFFIsTiled(tiff) ? TIFFReadRawTile(tiff, 0, first.data(), headerBytes)
-                                            : TIFFReadRawStrip(tiff, 0, first.data(), headerBytes);
-    const int own = read > 0 ? estimatedJpegQuality(QByteArrayView(first).first(read)) : 0;
+    const int own = estimatedJpegQuality(firstBlockStart(tiff));
     return own > 0 ? own : DefaultJpegQuality;
+}
+
+// WebP-compressed blocks are lossless when their stream is VP8L.
+bool isLosslessWebP(TIFF *tiff)
+{
+    return firstBlockStart(tiff).left(64).contains("VP8L");
 }
 
 void readTags(TIFF *tiff, TiffVariant &variant)
@@ -247,6 +261,8 @@ std::shared_ptr<TiffVariant> readVariant(TIFF *tiff)
     variant->extraSample = readExtraSample(tiff, *variant);
     if (variant->photometric == PHOTOMETRIC_PALETTE)
         readColourMap(tiff, *variant);
+    if (variant->compression == COMPRESSION_WEBP)
+        variant->losslessWebP = isLosslessWebP(tiff);
     if (variant->compression == COMPRESSION_JPEG) {
         variant->jpegQuality = jpegQualityOf(tiff);
         TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &variant->chromaSubsampling[0],
@@ -507,6 +523,8 @@ bool setLayoutFields(TIFF *tiff, const TiffVariant &variant)
         auto map = variant.colourMap;
         ok = ok && TIFFSetField(tiff, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
     }
+    if (variant.losslessWebP)
+        ok = ok && TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, 1);
     if (variant.compression == COMPRESSION_JPEG) {
         ok = ok && TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, variant.jpegQuality);
         if (variant.photometric == PHOTOMETRIC_YCBCR)

@@ -254,6 +254,8 @@ bool setLayout(TIFF *tiff, const Variant &variant)
         }
         ok = ok && TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
+    if (variant.compression == COMPRESSION_WEBP)
+        ok = ok && TIFFSetField(tiff, TIFFTAG_WEBP_LOSSLESS, 1);
     if (variant.compression == COMPRESSION_JPEG)
         ok = ok && TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90)
             && (variant.photometric != PHOTOMETRIC_YCBCR
@@ -436,6 +438,9 @@ const Row LosslessRows[] = {
      with([](Variant &v) { v.compression = COMPRESSION_ADOBE_DEFLATE, v.predictor = PREDICTOR_HORIZONTAL; })},
     {"OldDeflate", with([](Variant &v) { v.compression = COMPRESSION_DEFLATE; })},
     {"PackBits", with([](Variant &v) { v.compression = COMPRESSION_PACKBITS; })},
+    // libtiff's WebP codec leaves the colours under full transparency to libwebp, which
+    // does not keep them: the row is opaque.
+    {"LosslessWebP", with([](Variant &v) { v.compression = COMPRESSION_WEBP; })},
     {"TiledRgba",
      with([](Variant &v) { v.tiled = true, v.alpha = Alpha::Unassociated, v.compression = COMPRESSION_LZW; })},
     {"PlanarSeparateStrips", with([](Variant &v) { v.separatePlanes = true, v.alpha = Alpha::Unassociated; })},
