@@ -1,6 +1,7 @@
 #include "PictureCodec.h"
 
 #include "QtPictureCodec.h"
+#include "TiffCodec.h"
 
 #include <stdexcept>
 
@@ -16,7 +17,8 @@ void checkDeclaredSize(QSize size)
 const PictureCodec &codecFor(PictureFormat format)
 {
     static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png), jpeg(PictureFormat::Jpeg),
-        gif(PictureFormat::Gif), tiff(PictureFormat::Tiff), webp(PictureFormat::WebP);
+        gif(PictureFormat::Gif), webp(PictureFormat::WebP);
+    static const TiffCodec tiff;
     switch (format) {
     case PictureFormat::Bmp:
         return bmp;

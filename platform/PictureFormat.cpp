@@ -50,6 +50,8 @@ constexpr QByteArrayView pngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr QByteArrayView jpegStart("\xFF\xD8\xFF", 3);
 constexpr QByteArrayView tiffLittleEndianStart("II*\0", 4);
 constexpr QByteArrayView tiffBigEndianStart("MM\0*", 4);
+constexpr QByteArrayView bigTiffLittleEndianStart("II+\0", 4);
+constexpr QByteArrayView bigTiffBigEndianStart("MM\0+", 4);
 
 // ---- BMP ----
 
@@ -338,7 +340,8 @@ PictureFormat sniffPictureFormat(const QByteArray &data)
         return PictureFormat::Jpeg;
     if (hasBytesAt(data, 0, "GIF87a") || hasBytesAt(data, 0, "GIF89a"))
         return PictureFormat::Gif;
-    if (hasBytesAt(data, 0, tiffLittleEndianStart) || hasBytesAt(data, 0, tiffBigEndianStart))
+    if (hasBytesAt(data, 0, tiffLittleEndianStart) || hasBytesAt(data, 0, tiffBigEndianStart)
+        || hasBytesAt(data, 0, bigTiffLittleEndianStart) || hasBytesAt(data, 0, bigTiffBigEndianStart))
         return PictureFormat::Tiff;
     if (hasBytesAt(data, 0, "RIFF") && hasBytesAt(data, 8, "WEBP"))
         return PictureFormat::WebP;
@@ -355,7 +358,8 @@ bool isCutBeforeItsFormatShows(const QByteArray &data)
     const Start starts[] = {
         {"BM", bmpFileHeaderSize + 4}, {pngSignature, pngSignature.size()}, {jpegStart, jpegStart.size()},
         {"GIF87a", 6},                 {"GIF89a", 6},                        {tiffLittleEndianStart, 4},
-        {tiffBigEndianStart, 4},       {"RIFF", 12},
+        {tiffBigEndianStart, 4},       {bigTiffLittleEndianStart, 4},        {bigTiffBigEndianStart, 4},
+        {"RIFF", 12},
     };
     for (const Start &start : starts) {
         const qsizetype compared = std::min<qsizetype>(data.size(), start.magic.size());
@@ -400,9 +404,9 @@ bool isCutShort(PictureFormat format, const QByteArray &data)
     case PictureFormat::WebP:
         return isWebPCutShort(data);
     case PictureFormat::Tiff:
-        // Qt's TIFF reader (libtiff) refuses a cut-short file by itself: a missing directory,
-        // a missing out-of-line tag value and a missing strip byte all make it fail with an
-        // error rather than fill in, whether the directory comes before or after the strips.
+        // libtiff refuses a cut-short file by itself: a missing directory, a missing
+        // out-of-line tag value and a missing strip byte all make it fail with an error rather
+        // than fill in, whether the directory comes before or after the strips.
     case PictureFormat::Unknown:
         break;
     }

@@ -84,9 +84,6 @@ void setQuality(QImageWriter &writer, PictureFormat format)
     case PictureFormat::WebP:
         writer.setQuality(100); // lossless: every pixel stays as swirled
         break;
-    case PictureFormat::Tiff:
-        writer.setCompression(1); // LZW, lossless
-        break;
     default:
         break;
     }

@@ -1,3 +1,4 @@
+#include "PictureCodec.h"
 #include "PictureFormat.h"
 
 #include <QBuffer>
@@ -286,13 +287,18 @@ INSTANTIATE_TEST_SUITE_P(Checked, CutFile,
                                                               CutPoint::OneByteShort)),
                          cutFixtureName);
 
-// isCutShort leaves TIFF alone because Qt's reader refuses such files by itself; should a
-// Qt upgrade start filling them in instead, this is where it shows.
+// isCutShort leaves TIFF alone because libtiff refuses such files by itself; should a
+// libtiff upgrade start filling them in instead, this is where it shows.
 class CutTiff : public ::testing::TestWithParam<CutFixture> {};
 
-TEST_P(CutTiff, IsRefusedByQtItself)
+TEST_P(CutTiff, IsRefusedAsDamagedByLibtiffItself)
 {
-    EXPECT_TRUE(decodedByQt(cutFile(GetParam()), "tiff").isNull());
+    try {
+        codecFor(PictureFormat::Tiff).decode(cutFile(GetParam()));
+        ADD_FAILURE() << "a cut TIFF was decoded";
+    } catch (const DecodeFailure &failure) {
+        EXPECT_EQ(failure.problem(), DecodeProblem::Damaged);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiff, CutTiff,
@@ -451,6 +457,8 @@ QByteArray waveSound() { return QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16); 
 QByteArray pngSignatureOneByteShort() { return pngFile().left(7); }
 QByteArray gif87Header() { return "GIF87a"; }
 QByteArray bigEndianTiffHeader() { return QByteArray("MM\0*\0\0\0\x08", 8); }
+QByteArray bigTiffHeader() { return QByteArray("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16); }
+QByteArray bigEndianBigTiffHeader() { return QByteArray("MM\0+\0\x08\0\0\0\0\0\0\0\0\0\x10", 16); }
 
 QByteArray randomBytes()
 {
@@ -477,7 +485,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SniffCase{"WaveSound", waveSound, PictureFormat::Unknown},
                       SniffCase{"PngSignatureOneByteShort", pngSignatureOneByteShort, PictureFormat::Unknown},
                       SniffCase{"Gif87Header", gif87Header, PictureFormat::Gif},
-                      SniffCase{"BigEndianTiffHeader", bigEndianTiffHeader, PictureFormat::Tiff}),
+                      SniffCase{"BigEndianTiffHeader", bigEndianTiffHeader, PictureFormat::Tiff},
+                      SniffCase{"BigTiffHeader", bigTiffHeader, PictureFormat::Tiff},
+                      SniffCase{"BigEndianBigTiffHeader", bigEndianBigTiffHeader, PictureFormat::Tiff}),
     [](const ::testing::TestParamInfo<SniffCase> &info) { return std::string(info.param.name); });
 
 // Users rename files; a PNG saved as "holiday.jpg" is still a PNG.

@@ -110,9 +110,15 @@ TEST_P(SavedKind, SwirledPictureComesBackExactlyInItsFormatAndKind)
     ASSERT_FALSE(reloaded.isNull());
     EXPECT_EQ(reloaded.format(), kind.reloadedFormat);
     if (reloaded.format() == QImage::Format_Indexed8 || reloaded.format() == QImage::Format_Mono) {
-        EXPECT_EQ(reloaded.colorTable(), original.image.colorTable());
+        EXPECT_EQ(reloaded.colorTable(), original.image.colorTable().isEmpty() ? original.kind.colourTable
+                                                                               : original.image.colorTable());
     }
-    EXPECT_TRUE(samePixels(reloaded, literalSwirl(original.image, Twist)));
+    // A reader that premultiplies (Qt's, for TIFF) is compared with the swirl premultiplied
+    // the same way: colours under low alpha lose precision only in that step.
+    QImage expected = literalSwirl(original.image, Twist);
+    if (reloaded.format() == QImage::Format_ARGB32_Premultiplied)
+        expected = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_TRUE(samePixels(reloaded, expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SavedKind, ::testing::ValuesIn(Kinds),

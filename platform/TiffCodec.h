@@ -1,0 +1,14 @@
+#pragma once
+
+#include "PictureCodec.h"
+
+// TIFF and BigTIFF through libtiff, from and to memory: one picture a file, written back
+// in the variant it was read in (compression, predictor, depth, samples, alpha kind,
+// palette, strips or tiles, byte order) with its resolution, text tags, XMP, IPTC, ICC
+// profile and EXIF and GPS directories.
+class TiffCodec : public PictureCodec
+{
+public:
+    Picture decode(const QByteArray &file) const override;
+    QByteArray encode(const Picture &picture) const override;
+};
