@@ -1,5 +1,6 @@
 #include "frmVorlix.h"
 
+#include "DeepPixels.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
 #include "PictureMessages.h"
@@ -190,5 +191,11 @@ void frmVorlix::Render_Vorlix(const double &Angle)
     Dest->Refresh();
     lockForRender(false);
     Source->Refresh();
-    SavePicture(Dest->Image(), PicturePath);
+    Picture result = Dest->Image();
+    try {
+        result.deep = swirlDeepPixels(result.deep, Angle);
+    } catch (const std::bad_alloc &) {
+        throw RuntimeError(cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it")));
+    }
+    SavePicture(result, PicturePath);
 }
