@@ -3,6 +3,8 @@
 #include "PictureMetadata.h"
 #include "PngChunks.h"
 #include "PngDeflate.h"
+#include "PngFilterScan.h"
+#include "PngPasses.h"
 #include "PngPixelReader.h"
 #include "PngRowFilter.h"
 #include "PngSampleRows.h"
@@ -13,14 +15,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
 enum ColourType { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
 
-// zlib's level 9 with the filtered strategy: the file is written once, on OK, so a
-// smaller file is worth the few extra tenths of a second the level costs a photo.
-constexpr int CompressionLevel = 9;
+// zlib's default level, the one most PNG writers use, so the result comes out about
+// the size of the file it replaces: level 9 saves a few per cent more on photos but
+// takes two to six times as long.
+constexpr int CompressionLevel = 6;
 // Pixel data in chunks of this size: small enough for any reader's buffers, large
 // enough that the framing costs nothing.
 constexpr qsizetype IdatChunkSize = 256 * 1024;
@@ -116,6 +120,8 @@ std::shared_ptr<PngVariant> variantOf(const QList<PngChunkView> &chunks, const P
     variant->bitDepth = pixels.bitDepth;
     variant->colourType = pixels.colourType;
     variant->interlaced = pixels.interlaced;
+    variant->unfiltered = isStoredUnfiltered(chunks, pixels.image.width(), pixels.image.height(),
+                                             pngChannels(pixels.colourType) * pixels.bitDepth, pixels.interlaced);
     if (pixels.colourType == Palette)
         variant->palette = paletteOf(chunks);
     variant->xmp = pixels.xmp;
@@ -168,51 +174,32 @@ QByteArray headerChunk(QSize size, const PngVariant &variant)
     return pngChunkBytes("IHDR", header);
 }
 
-struct Pass
+// Rows of palette indexes or of fewer than eight bits rarely gain from filtering.
+bool adaptiveFiltering(const PngVariant &variant)
 {
-    int x0, y0, dx, dy;
-};
-
-// Adam7's seven passes, or the whole picture as one.
-QList<Pass> passesOf(bool interlaced)
-{
-    if (!interlaced)
-        return {{0, 0, 1, 1}};
-    return {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    return variant.colourType != Palette && variant.bitDepth >= 8 && !variant.unfiltered;
 }
 
-int passExtent(int size, int start, int step)
-{
-    return size > start ? (size - start + step - 1) / step : 0;
-}
-
-// Every pass's rows, each with its filter type byte; a pass with no pixels has no rows.
+// Every pass's rows, each with its filter type byte.
 QByteArray filteredRows(const PngSampleRows &samples, const PngVariant &variant)
 {
-    const bool adaptive = variant.colourType != Palette && variant.bitDepth >= 8;
-    const QList<Pass> passes = passesOf(variant.interlaced);
+    const QList<PngPass> passes = pngPasses(variant.interlaced);
     qsizetype total = 0;
-    for (const Pass &pass : passes) {
-        const int w = passExtent(samples.width(), pass.x0, pass.dx), h = passExtent(samples.height(), pass.y0, pass.dy);
-        if (w > 0)
-            total += (1 + samples.rowBytes(w)) * h;
-    }
+    for (const PngPass &pass : passes)
+        total += (1 + samples.rowBytes(pass.width(samples.width()))) * pass.height(samples.width(), samples.height());
     QByteArray out;
     out.reserve(total);
-    for (const Pass &pass : passes) {
-        const int w = passExtent(samples.width(), pass.x0, pass.dx);
-        if (w == 0)
+    for (const PngPass &pass : passes) {
+        if (pass.height(samples.width(), samples.height()) == 0)
             continue;
-        const qsizetype length = samples.rowBytes(w);
-        QByteArray current(length, '\0'), previous(length, '\0');
-        bool first = true;
+        const qsizetype length = samples.rowBytes(pass.width(samples.width()));
+        PngRowFilter filter(length, samples.filterDistance(), adaptiveFiltering(variant));
+        // The row above the first is all zeros.
+        std::vector<uchar> current(static_cast<size_t>(length)), above(static_cast<size_t>(length), 0);
         for (int y = pass.y0; y < samples.height(); y += pass.dy) {
-            samples.pack(y, pass.x0, pass.dx, reinterpret_cast<uchar *>(current.data()));
-            appendFilteredRow(out, reinterpret_cast<const uchar *>(current.constData()),
-                              first ? nullptr : reinterpret_cast<const uchar *>(previous.constData()), length,
-                              samples.filterDistance(), adaptive);
-            current.swap(previous);
-            first = false;
+            samples.pack(y, pass.x0, pass.dx, current.data());
+            filter.append(out, current.data(), above.data());
+            current.swap(above);
         }
     }
     return out;
@@ -295,7 +282,8 @@ QByteArray PngCodec::encode(const Picture &picture) const
     const PngVariant variant = read ? *read : plainVariantFor(picture);
     const QSize size = picture.image.size();
     const PngSampleRows samples(picture.image, picture.deep, variant.colourType, variant.bitDepth, variant.palette);
-    const QByteArray compressed = deflateForPng(filteredRows(samples, variant), CompressionLevel);
+    const QByteArray compressed = deflateForPng(filteredRows(samples, variant), CompressionLevel,
+                                                adaptiveFiltering(variant) ? PngRowFilters::Adaptive : PngRowFilters::None);
 
     QByteArray file = PngSignature.toByteArray() + headerChunk(size, variant);
     for (qsizetype i = 0; i < variant.chunks.size(); ++i) {

@@ -1,6 +1,5 @@
 #include "PngRowFilter.h"
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,63 +17,80 @@ uchar paethPredictor(int left, int above, int aboveLeft)
     return toAbove <= toAboveLeft ? uchar(above) : uchar(aboveLeft);
 }
 
-// The filtered byte at i; previous may be null (a row of zeros above).
-uchar filtered(Filter filter, const uchar *row, const uchar *previous, qsizetype i, int bytesPerPixel)
+// One loop per filter, so that each is a plain loop the compiler can vectorise. The
+// first pixel's bytes have nothing to their left, which counts as zero.
+void filterRow(Filter filter, const uchar *row, const uchar *above, qsizetype n, qsizetype bpp, uchar *out)
 {
-    const int left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
-    const int above = previous ? previous[i] : 0;
-    const int aboveLeft = previous && i >= bytesPerPixel ? previous[i - bytesPerPixel] : 0;
+    const qsizetype first = std::min(bpp, n);
     switch (filter) {
     case None:
-        return row[i];
+        std::memcpy(out, row, size_t(n));
+        return;
     case Sub:
-        return uchar(row[i] - left);
+        std::memcpy(out, row, size_t(first));
+        for (qsizetype i = first; i < n; ++i)
+            out[i] = uchar(row[i] - row[i - bpp]);
+        return;
     case Up:
-        return uchar(row[i] - above);
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = uchar(row[i] - above[i]);
+        return;
     case Average:
-        return uchar(row[i] - (left + above) / 2);
+        for (qsizetype i = 0; i < first; ++i)
+            out[i] = uchar(row[i] - (above[i] >> 1));
+        for (qsizetype i = first; i < n; ++i)
+            out[i] = uchar(row[i] - ((row[i - bpp] + above[i]) >> 1));
+        return;
     case Paeth:
-        break;
+        for (qsizetype i = 0; i < first; ++i)
+            out[i] = uchar(row[i] - above[i]);
+        for (qsizetype i = first; i < n; ++i)
+            out[i] = uchar(row[i] - paethPredictor(row[i - bpp], above[i], above[i - bpp]));
+        return;
     }
-    return uchar(row[i] - paethPredictor(left, above, aboveLeft));
 }
 
-long long costOf(Filter filter, const uchar *row, const uchar *previous, qsizetype length, int bytesPerPixel)
+long long sumOfAbsoluteDifferences(const uchar *bytes, qsizetype n)
 {
     long long sum = 0;
-    for (qsizetype i = 0; i < length; ++i)
-        sum += std::abs(int(static_cast<signed char>(filtered(filter, row, previous, i, bytesPerPixel))));
+    for (qsizetype i = 0; i < n; ++i)
+        sum += std::abs(int(static_cast<signed char>(bytes[i])));
     return sum;
-}
-
-Filter cheapestFilter(const uchar *row, const uchar *previous, qsizetype length, int bytesPerPixel)
-{
-    Filter best = None;
-    long long bestCost = costOf(None, row, previous, length, bytesPerPixel);
-    for (const Filter filter : {Sub, Up, Average, Paeth}) {
-        const long long cost = costOf(filter, row, previous, length, bytesPerPixel);
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = filter;
-        }
-    }
-    return best;
 }
 
 } // namespace
 
-void appendFilteredRow(QByteArray &out, const uchar *row, const uchar *previous, qsizetype length, int bytesPerPixel,
-                       bool adaptive)
+PngRowFilter::PngRowFilter(qsizetype length, int bytesPerPixel, bool adaptive)
+    : m_length(length)
+    , m_bytesPerPixel(bytesPerPixel)
+    , m_adaptive(adaptive)
 {
-    const Filter filter = adaptive ? cheapestFilter(row, previous, length, bytesPerPixel) : None;
+    if (adaptive)
+        for (std::vector<uchar> &candidate : m_candidates)
+            candidate.resize(size_t(length));
+}
+
+void PngRowFilter::append(QByteArray &out, const uchar *row, const uchar *above)
+{
     const qsizetype start = out.size();
-    out.resize(start + 1 + length);
+    out.resize(start + 1 + m_length);
     uchar *to = reinterpret_cast<uchar *>(out.data()) + start;
-    *to++ = filter;
-    if (filter == None) {
-        std::memcpy(to, row, size_t(length));
+    if (!m_adaptive) {
+        *to = None;
+        std::memcpy(to + 1, row, size_t(m_length));
         return;
     }
-    for (qsizetype i = 0; i < length; ++i)
-        to[i] = filtered(filter, row, previous, i, bytesPerPixel);
+    Filter best = None;
+    long long bestCost = -1;
+    for (const Filter filter : {None, Sub, Up, Average, Paeth}) {
+        uchar *candidate = m_candidates[filter].data();
+        filterRow(filter, row, above, m_length, m_bytesPerPixel, candidate);
+        const long long cost = sumOfAbsoluteDifferences(candidate, m_length);
+        if (bestCost < 0 || cost < bestCost) {
+            bestCost = cost;
+            best = filter;
+        }
+    }
+    *to = best;
+    std::memcpy(to + 1, m_candidates[best].data(), size_t(m_length));
 }

@@ -2,25 +2,11 @@
 
 #include "DeepPixelReduction.h"
 #include "PictureKindConversion.h"
+#include "PngVariant.h"
 
 #include <new>
 
 namespace {
-
-int channelsOf(int colourType)
-{
-    switch (colourType) {
-    case 0: // grey
-    case 3: // palette
-        return 1;
-    case 4: // grey and alpha
-        return 2;
-    case 2: // RGB
-        return 3;
-    default: // RGBA
-        return 4;
-    }
-}
 
 void putBigEndian16(uchar *&out, quint16 value)
 {
@@ -36,7 +22,7 @@ PngSampleRows::PngSampleRows(const QImage &image, const QImage &deep, int colour
     , m_deep(deep.size() == image.size() && bitDepth == 16 ? deep : QImage())
     , m_colourType(colourType)
     , m_bitDepth(bitDepth)
-    , m_bitsPerPixel(channelsOf(colourType) * bitDepth)
+    , m_bitsPerPixel(pngChannels(colourType) * bitDepth)
 {
     if (m_image.isNull() && !image.isNull())
         throw std::bad_alloc();

@@ -1,9 +1,11 @@
 #include "PngFixture.h"
 
 #include <QColorSpace>
+#include <QtEndian>
 #include <QRgba64>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -266,6 +268,8 @@ PngFixture makePngFixture(const PngFixtureSpec &spec)
             rowPointers.push_back(reinterpret_cast<png_bytep>(row.data()));
         if (spec.interlaced)
             png_set_interlace_handling(png);
+        if (spec.unfiltered)
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_write_image(png, rowPointers.data());
         png_write_end(png, info);
     } catch (...) {
@@ -394,4 +398,33 @@ PngFacts pngFactsOf(const QByteArray &file)
     }
     png_destroy_read_struct(&png, &info, nullptr);
     return facts;
+}
+
+QByteArray pngRowFilterTypes(const QByteArray &file)
+{
+    QByteArray stream;
+    int width = 0, height = 0, bitsPerPixel = 0;
+    for (qsizetype at = 8; at + 12 <= file.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(file.constData() + at);
+        const QByteArray type = file.mid(at + 4, 4), data = file.mid(at + 8, length);
+        if (type == "IHDR") {
+            width = int(qFromBigEndian<quint32>(data.constData()));
+            height = int(qFromBigEndian<quint32>(data.constData() + 4));
+            bitsPerPixel = uchar(data[8]) * channelsOf(uchar(data[9]));
+        }
+        if (type == "IDAT")
+            stream += data;
+        at += 12 + length;
+    }
+    const qsizetype rowBytes = (qsizetype(width) * bitsPerPixel + 7) / 8;
+    QByteArray rows((1 + rowBytes) * height, '\0');
+    uLongf size = uLongf(rows.size());
+    if (uncompress(reinterpret_cast<Bytef *>(rows.data()), &size, reinterpret_cast<const Bytef *>(stream.constData()),
+                   uLong(stream.size()))
+        != Z_OK)
+        throw std::runtime_error("the pixel data does not inflate");
+    QByteArray types;
+    for (int y = 0; y < height; ++y)
+        types.append(rows[y * (1 + rowBytes)]);
+    return types;
 }

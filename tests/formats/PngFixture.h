@@ -16,6 +16,7 @@ struct PngFixtureSpec
     bool interlaced = false;
     bool everyMetadataChunk = false; // text, pHYs, gAMA, cHRM, iCCP, eXIf, XMP
     bool colourAndTimeChunks = false; // sRGB, tIME, bKGD, sBIT and two private chunks
+    bool unfiltered = false; // every row stored with filter type 0
     int width = 37;
     int height = 29;
 };
@@ -50,6 +51,9 @@ PngFixture makePngFixture(const PngFixtureSpec &spec);
 
 // The facts libpng reads from a PNG; throws std::runtime_error when it cannot.
 PngFacts pngFactsOf(const QByteArray &file);
+
+// The filter types of a non-interlaced PNG's rows, in order.
+QByteArray pngRowFilterTypes(const QByteArray &file);
 
 // The EXIF block the fixtures carry: Orientation 6 and a camera make.
 QByteArray fixtureExif();

@@ -174,6 +174,21 @@ TEST_P(PngVariant, SwirlIsExactInTheSameVariant)
                     expectedFacts(pngFactsOf(fixture.file), reread.image.size(), fixtureOrientation(GetParam().spec)));
 }
 
+// Size optimisers store some drawings unfiltered, because that compresses them best.
+TEST(PngFilters, UnfilteredRowsStayUnfiltered)
+{
+    PngFixtureSpec unfiltered = spec(2, 8);
+    unfiltered.unfiltered = true;
+    const QByteArray saved = savedAfterOk(makePngFixture(unfiltered).file, Twist);
+    EXPECT_EQ(pngRowFilterTypes(saved), QByteArray(unfiltered.height, '\0'));
+}
+
+TEST(PngFilters, FilteredRowsAreFilteredRowByRow)
+{
+    const QByteArray saved = savedAfterOk(makePngFixture(spec(2, 8)).file, Twist);
+    EXPECT_NE(pngRowFilterTypes(saved), QByteArray(spec(2, 8).height, '\0'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Png, PngVariant, ::testing::ValuesIn(Rows),
                          [](const auto &info) { return std::string(info.param.name); });
 
