@@ -18,7 +18,8 @@ void putBigEndian16(uchar *&out, quint16 value)
 
 PngSampleRows::PngSampleRows(const QImage &image, const QImage &deep, int colourType, int bitDepth,
                              const QList<QRgb> &palette)
-    : m_image(image.convertToFormat(QImage::Format_ARGB32))
+    // RGB32 keeps its unused top byte at 0xFF, so it reads as opaque ARGB32 without a copy.
+    : m_image(image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_ARGB32))
     , m_deep(deep.size() == image.size() && bitDepth == 16 ? deep : QImage())
     , m_colourType(colourType)
     , m_bitDepth(bitDepth)
