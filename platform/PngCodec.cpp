@@ -8,13 +8,17 @@
 #include "PngPixelReader.h"
 #include "PngRowFilter.h"
 #include "PngSampleRows.h"
+#include "PngTextProfile.h"
 #include "PngVariant.h"
 
 #include <QDateTime>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -82,10 +86,20 @@ bool keptForResult(const PngChunkView &chunk)
     return !chunk.isCritical() && chunk.isSafeToCopy() && !chunk.is("dSIG");
 }
 
+// A text chunk's keyword: the bytes before the first zero.
+bool hasKeyword(const PngChunk &chunk, QByteArrayView keyword)
+{
+    return chunk.data.startsWith(keyword) && chunk.data.size() > keyword.size() && chunk.data[keyword.size()] == '\0';
+}
+
 bool isXmpChunk(const PngChunk &chunk)
 {
-    return chunk.type == "iTXt" && chunk.data.startsWith(XmpKeyword) && chunk.data.size() > XmpKeyword.size()
-        && chunk.data[XmpKeyword.size()] == '\0';
+    return chunk.type == "iTXt" && hasKeyword(chunk, XmpKeyword);
+}
+
+bool isExifTextProfile(const PngChunk &chunk)
+{
+    return (chunk.type == "tEXt" || chunk.type == "zTXt") && hasKeyword(chunk, ExifTextProfileKeyword);
 }
 
 // A picture turned upright from a sideways orientation has its pixel aspect turned too.
@@ -125,6 +139,7 @@ std::shared_ptr<PngVariant> variantOf(const QList<PngChunkView> &chunks, const P
     if (pixels.colourType == Palette)
         variant->palette = paletteOf(chunks);
     variant->xmp = pixels.xmp;
+    variant->profileExif = pixels.profileExif;
     bool dataSeen = false;
     for (const PngChunkView &chunk : chunks) {
         if (chunk.is("IDAT")) {
@@ -233,6 +248,23 @@ QByteArray xmpChunkData(const QByteArray &packet)
     return XmpKeyword.toByteArray() + QByteArray("\0\0\0\0\0", 5) + packet;
 }
 
+// The text chunk of the older EXIF profile, compressed if it was.
+QByteArray exifTextProfileChunk(const QByteArray &type, const QByteArray &exif)
+{
+    const QByteArray text = textProfileOfExif(exif);
+    QByteArray data = ExifTextProfileKeyword.toByteArray() + '\0';
+    if (type == "tEXt")
+        return pngChunkBytes(type, data + text);
+    uLongf size = compressBound(uLong(text.size()));
+    QByteArray compressed(qsizetype(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &size, reinterpret_cast<const Bytef *>(text.constData()),
+                  uLong(text.size()), Z_BEST_COMPRESSION)
+        != Z_OK)
+        throw std::bad_alloc();
+    compressed.truncate(qsizetype(size));
+    return pngChunkBytes(type, data + '\0' + compressed);
+}
+
 // A kept chunk as the result carries it: the EXIF block and the XMP packet say what
 // they must of the result, tIME tells when it was made; empty when the chunk goes.
 QByteArray chunkForResult(const PngChunk &chunk, const PngVariant &variant, QSize size)
@@ -240,6 +272,13 @@ QByteArray chunkForResult(const PngChunk &chunk, const PngVariant &variant, QSiz
     if (chunk.type == "eXIf") {
         const QByteArray exif = exifForResult(chunk.data, size);
         return exif.isEmpty() ? QByteArray() : pngChunkBytes("eXIf", exif);
+    }
+    if (isExifTextProfile(chunk) && !variant.profileExif.isEmpty()) {
+        const QByteArray exif = exifForResult(variant.profileExif, size);
+        if (exif.isEmpty())
+            return {};
+        if (exif != variant.profileExif)
+            return exifTextProfileChunk(chunk.type, exif);
     }
     if (chunk.type == "tIME")
         return pngChunkBytes("tIME", modificationTime());
@@ -261,7 +300,8 @@ Picture PngCodec::decode(const QByteArray &file) const
     refuseUnknownCriticalChunks(chunks);
     const PngPixels pixels = readPngPixels(file);
 
-    const int orientation = exifOrientation(pixels.exif);
+    // The eXIf chunk is the newer and, where both are, the one viewers read.
+    const int orientation = exifOrientation(pixels.exif.isEmpty() ? pixels.profileExif : pixels.exif);
     Picture picture;
     picture.image = turnedUpright(pixels.image, orientation);
     if (!pixels.deep.isNull())

@@ -2,6 +2,7 @@
 
 #include "DeepPixelReduction.h"
 #include "PictureCodec.h"
+#include "PngTextProfile.h"
 #include "PngVariant.h"
 
 #include <png.h>
@@ -139,10 +140,13 @@ void takeMetadata(png_structp png, png_infop info, PngPixels &pixels)
     const int textCount = png_get_text(png, info, &texts, nullptr);
     for (int i = 0; i < textCount; ++i) {
         const png_text &text = texts[i];
-        if (text.compression >= PNG_ITXT_COMPRESSION_NONE && text.key && XmpKeyword == text.key && text.text) {
+        if (!text.key || !text.text)
+            continue;
+        const bool international = text.compression >= PNG_ITXT_COMPRESSION_NONE;
+        if (international && pixels.xmp.isEmpty() && XmpKeyword == text.key)
             pixels.xmp = QByteArray(text.text, qsizetype(text.itxt_length));
-            break;
-        }
+        if (!international && pixels.profileExif.isEmpty() && ExifTextProfileKeyword == text.key)
+            pixels.profileExif = exifFromTextProfile(QByteArrayView(text.text, qsizetype(text.text_length)));
     }
 }
 

@@ -13,6 +13,7 @@ struct PngPixels
     bool interlaced = false;
     QByteArray exif; // the eXIf chunk's TIFF structure, or empty
     QByteArray xmp;  // the XMP packet of the iTXt chunk, decompressed, or empty
+    QByteArray profileExif; // the EXIF block of an older text profile chunk, or empty
 };
 
 // Decodes the whole file with libpng. Throws DecodeFailure: Damaged for whatever libpng

@@ -22,6 +22,8 @@ struct PngVariant : FormatVariant
     qsizetype chunksBeforeData = 0;
     // The XMP packet as read (decompressed), or empty.
     QByteArray xmp;
+    // The EXIF block of the older text profile (tEXt or zTXt), or empty.
+    QByteArray profileExif;
 };
 
 // The keyword of the iTXt chunk that holds an XMP packet.

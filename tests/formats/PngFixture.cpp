@@ -185,6 +185,17 @@ void setEveryMetadataChunk(png_structp png, png_infop info)
     png_set_eXIf_1(png, info, png_uint_32(exif.size()), reinterpret_cast<png_bytep>(exif.data()));
 }
 
+void setExifTextProfile(png_structp png, png_infop info)
+{
+    static char key[] = "Raw profile type exif";
+    static QByteArray profile = imageMagickExifProfile(fixtureExif());
+    png_text text{};
+    text.compression = PNG_TEXT_COMPRESSION_zTXt;
+    text.key = key;
+    text.text = profile.data();
+    png_set_text(png, info, &text, 1);
+}
+
 void setColourAndTimeChunks(png_structp png, png_infop info)
 {
     png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
@@ -208,6 +219,16 @@ QByteArray fixtureExif()
                          "\0\0\0\0"
                          "Vorlix\0";
     return QByteArray(bytes, sizeof bytes - 1);
+}
+
+QByteArray imageMagickExifProfile(const QByteArray &exif)
+{
+    const QByteArray bytes = QByteArray("Exif\0\0", 6) + exif;
+    QByteArray text = QByteArray("\nexif\n") + QByteArray::number(bytes.size()).rightJustified(8, ' ') + "\n";
+    const QByteArray hex = bytes.toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 72)
+        text += hex.mid(at, 72) + "\n";
+    return text;
 }
 
 QByteArray fixtureXmp()
@@ -255,6 +276,8 @@ PngFixture makePngFixture(const PngFixtureSpec &spec)
             setEveryMetadataChunk(png, info);
         if (spec.colourAndTimeChunks)
             setColourAndTimeChunks(png, info);
+        if (spec.exifTextProfile)
+            setExifTextProfile(png, info);
         png_write_info(png, info);
         if (spec.colourAndTimeChunks) {
             png_write_chunk(png, reinterpret_cast<png_const_bytep>("vrLx"), reinterpret_cast<png_const_bytep>("kept"), 4);

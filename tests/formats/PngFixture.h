@@ -17,6 +17,7 @@ struct PngFixtureSpec
     bool everyMetadataChunk = false; // text, pHYs, gAMA, cHRM, iCCP, eXIf, XMP
     bool colourAndTimeChunks = false; // sRGB, tIME, bKGD, sBIT and two private chunks
     bool unfiltered = false; // every row stored with filter type 0
+    bool exifTextProfile = false; // EXIF in ImageMagick's zTXt "Raw profile type exif"
     int width = 37;
     int height = 29;
 };
@@ -54,6 +55,11 @@ PngFacts pngFactsOf(const QByteArray &file);
 
 // The filter types of a non-interlaced PNG's rows, in order.
 QByteArray pngRowFilterTypes(const QByteArray &file);
+
+// EXIF as ImageMagick writes it into a PNG text chunk: "\nexif\n", the length of
+// "Exif\0\0" and the block, right-aligned in 8 columns, then the bytes in lines of 72
+// hex digits.
+QByteArray imageMagickExifProfile(const QByteArray &exif);
 
 // The EXIF block the fixtures carry: Orientation 6 and a camera make.
 QByteArray fixtureExif();

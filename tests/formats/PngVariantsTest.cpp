@@ -6,6 +6,8 @@
 #include "PictureMetadata.h"
 #include "PixelCompare.h"
 #include "PngFixture.h"
+#include "PngTextProfile.h"
+#include "PngVariant.h"
 
 #include <QtEndian>
 
@@ -36,6 +38,12 @@ PngFixtureSpec spec(int colourType, int bitDepth, bool transparency = false, boo
 PngFixtureSpec withEveryMetadataChunk(PngFixtureSpec s)
 {
     s.everyMetadataChunk = true;
+    return s;
+}
+
+PngFixtureSpec withExifTextProfile(PngFixtureSpec s)
+{
+    s.exifTextProfile = true;
     return s;
 }
 
@@ -76,6 +84,7 @@ const PngRow Rows[] = {
     {"Rgb8WithEveryMetadataChunk", withEveryMetadataChunk(spec(2, 8))},
     {"Rgba16WithEveryMetadataChunk", withEveryMetadataChunk(spec(6, 16))},
     {"Rgba8WithColourTimeAndPrivateChunks", withColourAndTimeChunks(spec(6, 8))},
+    {"Grey16WithExifInATextProfile", withExifTextProfile(spec(0, 16))},
 };
 
 void PrintTo(const PngRow &row, std::ostream *out)
@@ -83,10 +92,10 @@ void PrintTo(const PngRow &row, std::ostream *out)
     *out << row.name;
 }
 
-class PngVariant : public ::testing::TestWithParam<PngRow>
+class PngFile : public ::testing::TestWithParam<PngRow>
 {
 protected:
-    PngVariant()
+    PngFile()
         : fixture(makePngFixture(GetParam().spec))
     {
     }
@@ -95,7 +104,7 @@ protected:
 
 int fixtureOrientation(const PngFixtureSpec &spec)
 {
-    return spec.everyMetadataChunk ? exifOrientation(fixtureExif()) : 1;
+    return spec.everyMetadataChunk || spec.exifTextProfile ? exifOrientation(fixtureExif()) : 1;
 }
 
 // The facts the result must have: the original's, with the EXIF block and the XMP
@@ -107,6 +116,10 @@ PngFacts expectedFacts(const PngFacts &original, QSize resultSize, int orientati
         expected.exif = exifForResult(original.exif, resultSize);
     if (!original.xmp.isEmpty())
         expected.xmp = xmpForResult(original.xmp);
+    const QByteArray profileKey = "Raw profile type exif|0|||";
+    for (QByteArray &text : expected.texts)
+        if (text.startsWith(profileKey) && exifForResult(fixtureExif(), resultSize) != fixtureExif())
+            text = profileKey + imageMagickExifProfile(exifForResult(fixtureExif(), resultSize));
     if (orientation >= 5 && !original.physical.isEmpty()) {
         const QList<QByteArray> values = original.physical.split(' ');
         expected.physical = values[1] + ' ' + values[0] + ' ' + values[2] + ' ';
@@ -139,7 +152,7 @@ void expectSameFacts(const PngFacts &saved, const PngFacts &expected)
     EXPECT_EQ(saved.hasTime, expected.hasTime);
 }
 
-TEST_P(PngVariant, ReadsEveryPixelAtItsDepth)
+TEST_P(PngFile, ReadsEveryPixelAtItsDepth)
 {
     const Picture picture = decodePicture(fixture.file, QStringLiteral("fixture"));
     const int orientation = fixtureOrientation(GetParam().spec);
@@ -147,7 +160,7 @@ TEST_P(PngVariant, ReadsEveryPixelAtItsDepth)
     EXPECT_EQ(picture.deep, turnedUpright(fixture.deep, orientation));
 }
 
-TEST_P(PngVariant, ValueZeroGivesTheSameFileContentsBack)
+TEST_P(PngFile, ValueZeroGivesTheSameFileContentsBack)
 {
     const QByteArray saved = savedAfterOk(fixture.file, 0);
     const int orientation = fixtureOrientation(GetParam().spec);
@@ -161,7 +174,7 @@ TEST_P(PngVariant, ValueZeroGivesTheSameFileContentsBack)
     }
 }
 
-TEST_P(PngVariant, SwirlIsExactInTheSameVariant)
+TEST_P(PngFile, SwirlIsExactInTheSameVariant)
 {
     const Picture original = decodePicture(fixture.file, QStringLiteral("fixture"));
     const QByteArray saved = savedAfterOk(fixture.file, Twist);
@@ -189,7 +202,56 @@ TEST(PngFilters, FilteredRowsAreFilteredRowByRow)
     EXPECT_NE(pngRowFilterTypes(saved), QByteArray(spec(2, 8).height, '\0'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Png, PngVariant, ::testing::ValuesIn(Rows),
+INSTANTIATE_TEST_SUITE_P(Png, PngFile, ::testing::ValuesIn(Rows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- EXIF in the older text profile ----
+
+TEST(ExifTextProfile, IsReadAsTheExifOfThePicture)
+{
+    const Picture picture = decodePicture(makePngFixture(withExifTextProfile(spec(2, 8))).file, QStringLiteral("fixture"));
+    const auto *variant = dynamic_cast<const PngVariant *>(picture.kind.variant.get());
+    ASSERT_TRUE(variant);
+    EXPECT_EQ(variant->profileExif, fixtureExif());
+}
+
+TEST(ExifTextProfile, IsWrittenAsImageMagickWritesIt)
+{
+    EXPECT_EQ(textProfileOfExif(fixtureExif()), imageMagickExifProfile(fixtureExif()));
+}
+
+struct ProfileText
+{
+    const char *name;
+    QByteArray text;
+    QByteArray exif;
+};
+
+void PrintTo(const ProfileText &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+const ProfileText ProfileTexts[] = {
+    {"AsImageMagickWritesIt", imageMagickExifProfile(fixtureExif()), fixtureExif()},
+    {"WithoutTheExifPrefix", "\nexif\n       4\n49492a00\n", QByteArray("II*\0", 4)},
+    {"LongerThanItsDigits", "\nexif\n      40\n49492a00\n", {}},
+    {"LengthBeyondTheText", "\nexif\n99999999999999999999\n49492a00\n", {}},
+    {"NoLength", "\nexif\n\n49492a00\n", {}},
+    {"OtherProfile", "\niptc\n       4\n49492a00\n", {}},
+    {"Empty", "", {}},
+};
+
+class ExifTextProfileText : public ::testing::TestWithParam<ProfileText>
+{
+};
+
+TEST_P(ExifTextProfileText, GivesItsExifBlockOrNone)
+{
+    EXPECT_EQ(exifFromTextProfile(GetParam().text), GetParam().exif);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ExifTextProfileText, ::testing::ValuesIn(ProfileTexts),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Files the codec refuses ----
