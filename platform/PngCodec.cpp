@@ -2,36 +2,20 @@
 
 #include "PictureMetadata.h"
 #include "PngChunks.h"
-#include "PngDeflate.h"
 #include "PngFilterScan.h"
-#include "PngPasses.h"
+#include "PngImageData.h"
 #include "PngPixelReader.h"
-#include "PngRowFilter.h"
+#include "PngResultChunks.h"
 #include "PngSampleRows.h"
-#include "PngTextProfile.h"
 #include "PngVariant.h"
 
-#include <QDateTime>
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <new>
-#include <vector>
 
 namespace {
-
-enum ColourType { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
-
-// zlib's default level, the one most PNG writers use, so the result comes out about
-// the size of the file it replaces: level 9 saves a few per cent more on photos but
-// takes two to six times as long.
-constexpr int CompressionLevel = 6;
-// Pixel data in chunks of this size: small enough for any reader's buffers, large
-// enough that the framing costs nothing.
-constexpr qsizetype IdatChunkSize = 256 * 1024;
 
 quint32 bigEndian32(QByteArrayView bytes, qsizetype at)
 {
@@ -71,49 +55,6 @@ void refuseUnknownCriticalChunks(const QList<PngChunkView> &chunks)
             throw DecodeFailure(DecodeProblem::UnsupportedVariant);
 }
 
-// Chunks whose meaning does not depend on where the pixels are, so they hold for the
-// swirled picture, though most are marked unsafe to copy for editors that do not know
-// them. Of the rest, only those marked safe to copy are kept; a digital signature
-// (dSIG) signs the old file and is dropped.
-bool keptForResult(const PngChunkView &chunk)
-{
-    static constexpr QByteArrayView known[] = {"PLTE", "tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "cICP", "mDCV",
-                                               "cLLI", "mDCv", "cLLi", "sBIT", "bKGD", "hIST", "sPLT", "pHYs",
-                                               "oFFs", "pCAL", "sCAL", "sTER", "tEXt", "zTXt", "iTXt", "eXIf",
-                                               "tIME"};
-    if (std::find(std::begin(known), std::end(known), chunk.type) != std::end(known))
-        return true;
-    return !chunk.isCritical() && chunk.isSafeToCopy() && !chunk.is("dSIG");
-}
-
-// A text chunk's keyword: the bytes before the first zero.
-bool hasKeyword(const PngChunk &chunk, QByteArrayView keyword)
-{
-    return chunk.data.startsWith(keyword) && chunk.data.size() > keyword.size() && chunk.data[keyword.size()] == '\0';
-}
-
-bool isXmpChunk(const PngChunk &chunk)
-{
-    return chunk.type == "iTXt" && hasKeyword(chunk, XmpKeyword);
-}
-
-bool isExifTextProfile(const PngChunk &chunk)
-{
-    return (chunk.type == "tEXt" || chunk.type == "zTXt") && hasKeyword(chunk, ExifTextProfileKeyword);
-}
-
-// A picture turned upright from a sideways orientation has its pixel aspect turned too.
-void turnPixelAspect(PngChunk &physical)
-{
-    if (physical.data.size() >= 8)
-        physical.data = physical.data.mid(4, 4) + physical.data.left(4) + physical.data.mid(8);
-}
-
-bool turnsSideways(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
 QList<QRgb> paletteOf(const QList<PngChunkView> &chunks)
 {
     QList<QRgb> palette;
@@ -136,7 +77,7 @@ std::shared_ptr<PngVariant> variantOf(const QList<PngChunkView> &chunks, const P
     variant->interlaced = pixels.interlaced;
     variant->unfiltered = isStoredUnfiltered(chunks, pixels.image.width(), pixels.image.height(),
                                              pngChannels(pixels.colourType) * pixels.bitDepth, pixels.interlaced);
-    if (pixels.colourType == Palette)
+    if (pixels.colourType == PngPalette)
         variant->palette = paletteOf(chunks);
     variant->xmp = pixels.xmp;
     variant->profileExif = pixels.profileExif;
@@ -150,19 +91,16 @@ std::shared_ptr<PngVariant> variantOf(const QList<PngChunkView> &chunks, const P
         }
         if (chunk.is("IHDR") || chunk.is("IEND") || !keptForResult(chunk))
             continue;
-        PngChunk kept = chunk.copy();
-        if (kept.type == "pHYs" && turnsSideways(orientation))
-            turnPixelAspect(kept);
-        variant->chunks.append(std::move(kept));
+        variant->chunks.append(chunkForUpright(chunk, orientation));
     }
     return variant;
 }
 
 QImage::Format pixelFormatOf(const PngPixels &pixels)
 {
-    if (pixels.colourType == Palette)
+    if (pixels.colourType == PngPalette)
         return QImage::Format_Indexed8;
-    if (pixels.colourType == Grey && !pixels.image.hasAlphaChannel())
+    if (pixels.colourType == PngGrey && !pixels.image.hasAlphaChannel())
         return pixels.bitDepth == 16 ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8;
     return pixels.image.format();
 }
@@ -174,7 +112,7 @@ PngVariant plainVariantFor(const Picture &picture)
     PngVariant variant;
     const bool grey = picture.deep.format() == QImage::Format_Grayscale16;
     variant.bitDepth = picture.deep.isNull() ? 8 : 16;
-    variant.colourType = grey ? Grey : picture.image.hasAlphaChannel() ? Rgba : Rgb;
+    variant.colourType = grey ? PngGrey : picture.image.hasAlphaChannel() ? PngRgba : PngRgb;
     return variant;
 }
 
@@ -187,107 +125,6 @@ QByteArray headerChunk(QSize size, const PngVariant &variant)
     header[9] = char(variant.colourType);
     header[12] = char(variant.interlaced ? 1 : 0);
     return pngChunkBytes("IHDR", header);
-}
-
-// Rows of palette indexes or of fewer than eight bits rarely gain from filtering.
-bool adaptiveFiltering(const PngVariant &variant)
-{
-    return variant.colourType != Palette && variant.bitDepth >= 8 && !variant.unfiltered;
-}
-
-// Every pass's rows, each with its filter type byte.
-QByteArray filteredRows(const PngSampleRows &samples, const PngVariant &variant)
-{
-    const QList<PngPass> passes = pngPasses(variant.interlaced);
-    qsizetype total = 0;
-    for (const PngPass &pass : passes)
-        total += (1 + samples.rowBytes(pass.width(samples.width()))) * pass.height(samples.width(), samples.height());
-    QByteArray out;
-    out.reserve(total);
-    for (const PngPass &pass : passes) {
-        if (pass.height(samples.width(), samples.height()) == 0)
-            continue;
-        const qsizetype length = samples.rowBytes(pass.width(samples.width()));
-        PngRowFilter filter(length, samples.filterDistance(), adaptiveFiltering(variant));
-        // The row above the first is all zeros.
-        std::vector<uchar> current(static_cast<size_t>(length)), above(static_cast<size_t>(length), 0);
-        for (int y = pass.y0; y < samples.height(); y += pass.dy) {
-            samples.pack(y, pass.x0, pass.dx, current.data());
-            filter.append(out, current.data(), above.data());
-            current.swap(above);
-        }
-    }
-    return out;
-}
-
-QByteArray dataChunks(QByteArrayView compressed)
-{
-    QByteArray chunks;
-    for (qsizetype at = 0; at < compressed.size(); at += IdatChunkSize)
-        chunks += pngChunkBytes("IDAT", compressed.sliced(at, std::min(IdatChunkSize, compressed.size() - at)));
-    return chunks;
-}
-
-// The time of this modification, as tIME holds it: UTC, to the second.
-QByteArray modificationTime()
-{
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QByteArray time(7, '\0');
-    qToBigEndian<quint16>(quint16(now.date().year()), time.data());
-    time[2] = char(now.date().month());
-    time[3] = char(now.date().day());
-    time[4] = char(now.time().hour());
-    time[5] = char(now.time().minute());
-    time[6] = char(now.time().second());
-    return time;
-}
-
-// An uncompressed iTXt with no language: what XMP readers look for.
-QByteArray xmpChunkData(const QByteArray &packet)
-{
-    return XmpKeyword.toByteArray() + QByteArray("\0\0\0\0\0", 5) + packet;
-}
-
-// The text chunk of the older EXIF profile, compressed if it was.
-QByteArray exifTextProfileChunk(const QByteArray &type, const QByteArray &exif)
-{
-    const QByteArray text = textProfileOfExif(exif);
-    QByteArray data = ExifTextProfileKeyword.toByteArray() + '\0';
-    if (type == "tEXt")
-        return pngChunkBytes(type, data + text);
-    uLongf size = compressBound(uLong(text.size()));
-    QByteArray compressed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &size, reinterpret_cast<const Bytef *>(text.constData()),
-                  uLong(text.size()), Z_BEST_COMPRESSION)
-        != Z_OK)
-        throw std::bad_alloc();
-    compressed.truncate(qsizetype(size));
-    return pngChunkBytes(type, data + '\0' + compressed);
-}
-
-// A kept chunk as the result carries it: the EXIF block and the XMP packet say what
-// they must of the result, tIME tells when it was made; empty when the chunk goes.
-QByteArray chunkForResult(const PngChunk &chunk, const PngVariant &variant, QSize size)
-{
-    if (chunk.type == "eXIf") {
-        const QByteArray exif = exifForResult(chunk.data, size);
-        return exif.isEmpty() ? QByteArray() : pngChunkBytes("eXIf", exif);
-    }
-    if (isExifTextProfile(chunk) && !variant.profileExif.isEmpty()) {
-        const QByteArray exif = exifForResult(variant.profileExif, size);
-        if (exif.isEmpty())
-            return {};
-        if (exif != variant.profileExif)
-            return exifTextProfileChunk(chunk.type, exif);
-    }
-    if (chunk.type == "tIME")
-        return pngChunkBytes("tIME", modificationTime());
-    if (isXmpChunk(chunk) && !variant.xmp.isEmpty()) {
-        const QByteArray xmp = xmpForResult(variant.xmp);
-        if (xmp != variant.xmp)
-            return pngChunkBytes("iTXt", xmpChunkData(xmp));
-    }
-    return pngChunkBytes(chunk.type, chunk.data);
 }
 
 } // namespace
@@ -322,16 +159,15 @@ QByteArray PngCodec::encode(const Picture &picture) const
     const PngVariant variant = read ? *read : plainVariantFor(picture);
     const QSize size = picture.image.size();
     const PngSampleRows samples(picture.image, picture.deep, variant.colourType, variant.bitDepth, variant.palette);
-    const QByteArray compressed = deflateForPng(filteredRows(samples, variant), CompressionLevel,
-                                                adaptiveFiltering(variant) ? PngRowFilters::Adaptive : PngRowFilters::None);
+    const QByteArray data = pngImageDataChunks(samples, variant);
 
     QByteArray file = PngSignature.toByteArray() + headerChunk(size, variant);
     for (qsizetype i = 0; i < variant.chunks.size(); ++i) {
         if (i == variant.chunksBeforeData)
-            file += dataChunks(compressed);
+            file += data;
         file += chunkForResult(variant.chunks[i], variant, size);
     }
     if (variant.chunksBeforeData >= variant.chunks.size())
-        file += dataChunks(compressed);
+        file += data;
     return file + pngChunkBytes("IEND", {});
 }

@@ -27,7 +27,7 @@ PngSampleRows::PngSampleRows(const QImage &image, const QImage &deep, int colour
 {
     if (m_image.isNull() && !image.isNull())
         throw std::bad_alloc();
-    if (colourType == 3) {
+    if (colourType == PngPalette) {
         PictureKind kind;
         kind.pixelFormat = QImage::Format_Indexed8;
         kind.colourTable = palette;
@@ -51,7 +51,7 @@ void PngSampleRows::pack(int y, int first, int step, uchar *out) const
     const int w = width();
     if (m_bitDepth < 8) {
         // Grey levels or palette indexes packed from the high bits down.
-        const uchar *indexes = m_colourType == 3 ? m_indexes.constScanLine(y) : nullptr;
+        const uchar *indexes = m_colourType == PngPalette ? m_indexes.constScanLine(y) : nullptr;
         const int shiftDown = 8 - m_bitDepth;
         int bit = 8;
         uchar byte = 0;
@@ -69,14 +69,14 @@ void PngSampleRows::pack(int y, int first, int step, uchar *out) const
             *out = byte;
         return;
     }
-    if (m_colourType == 3) {
+    if (m_colourType == PngPalette) {
         const uchar *indexes = m_indexes.constScanLine(y);
         for (int x = first; x < w; x += step)
             *out++ = indexes[x];
         return;
     }
-    const bool grey = m_colourType == 0 || m_colourType == 4;
-    const bool alpha = m_colourType == 4 || m_colourType == 6;
+    const bool grey = m_colourType == PngGrey || m_colourType == PngGreyAlpha;
+    const bool alpha = m_colourType == PngGreyAlpha || m_colourType == PngRgba;
     for (int x = first; x < w; x += step) {
         if (m_bitDepth == 8) {
             const QRgb pixel = row[x];

@@ -3,12 +3,15 @@
 #include "Picture.h"
 #include "PngChunks.h"
 
+// The colour types of PNG's header.
+enum PngColourType { PngGrey = 0, PngRgb = 2, PngPalette = 3, PngGreyAlpha = 4, PngRgba = 6 };
+
 // What a PNG was beyond its pixels, as the writer needs it to write the same variant
 // back: the sample layout, and the chunks it carried in their order.
 struct PngVariant : FormatVariant
 {
     int bitDepth = 8;
-    int colourType = 2; // the PNG colour type: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int colourType = PngRgb;
     bool interlaced = false;
     // Every row of the file was stored unfiltered (as size optimisers find best for
     // some screenshots and drawings): the result's rows are too.
@@ -33,14 +36,14 @@ inline constexpr QByteArrayView XmpKeyword("XML:com.adobe.xmp");
 inline int pngChannels(int colourType)
 {
     switch (colourType) {
-    case 0: // grey
-    case 3: // palette
+    case PngGrey:
+    case PngPalette:
         return 1;
-    case 4: // grey and alpha
+    case PngGreyAlpha:
         return 2;
-    case 2: // RGB
+    case PngRgb:
         return 3;
-    default: // RGBA
+    default:
         return 4;
     }
 }

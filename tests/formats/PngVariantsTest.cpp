@@ -6,6 +6,7 @@
 #include "PictureMetadata.h"
 #include "PixelCompare.h"
 #include "PngFixture.h"
+#include "PngResultChunks.h"
 #include "PngTextProfile.h"
 #include "PngVariant.h"
 
@@ -204,6 +205,17 @@ TEST(PngFilters, FilteredRowsAreFilteredRowByRow)
 
 INSTANTIATE_TEST_SUITE_P(Png, PngFile, ::testing::ValuesIn(Rows),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- What turning a picture upright does to its chunks ----
+
+TEST(ChunkForUpright, TurnsThePixelAspectWithASidewaysPicture)
+{
+    const QByteArray physical("\0\0\x0E\xC4\0\0\x0B\x13\x01", 9), scale("\x01" "0.25\0" "0.5", 9);
+    EXPECT_EQ(chunkForUpright({"pHYs", physical}, 6).data, QByteArray("\0\0\x0B\x13\0\0\x0E\xC4\x01", 9));
+    EXPECT_EQ(chunkForUpright({"sCAL", scale}, 8).data, QByteArray("\x01" "0.5\0" "0.25", 9));
+    EXPECT_EQ(chunkForUpright({"pHYs", physical}, 3).data, physical);
+    EXPECT_EQ(chunkForUpright({"sCAL", scale}, 2).data, scale);
+}
 
 // ---- EXIF in the older text profile ----
 
