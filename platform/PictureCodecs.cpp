@@ -1,5 +1,6 @@
 #include "PictureCodec.h"
 
+#include "PngCodec.h"
 #include "QtPictureCodec.h"
 #include "TiffCodec.h"
 
@@ -16,9 +17,10 @@ void checkDeclaredSize(QSize size)
 
 const PictureCodec &codecFor(PictureFormat format)
 {
-    static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png), jpeg(PictureFormat::Jpeg),
-        gif(PictureFormat::Gif), webp(PictureFormat::WebP);
+    static const PngCodec png;
     static const TiffCodec tiff;
+    static const QtPictureCodec bmp(PictureFormat::Bmp), jpeg(PictureFormat::Jpeg), gif(PictureFormat::Gif),
+        webp(PictureFormat::WebP);
     switch (format) {
     case PictureFormat::Bmp:
         return bmp;
