@@ -1,5 +1,6 @@
 #include "PictureCodec.h"
 
+#include "GifCodec.h"
 #include "QtPictureCodec.h"
 
 #include <stdexcept>
@@ -16,7 +17,8 @@ void checkDeclaredSize(QSize size)
 const PictureCodec &codecFor(PictureFormat format)
 {
     static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png), jpeg(PictureFormat::Jpeg),
-        gif(PictureFormat::Gif), tiff(PictureFormat::Tiff), webp(PictureFormat::WebP);
+        tiff(PictureFormat::Tiff), webp(PictureFormat::WebP);
+    static const GifCodec gif;
     switch (format) {
     case PictureFormat::Bmp:
         return bmp;

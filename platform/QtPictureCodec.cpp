@@ -68,13 +68,6 @@ private:
     static inline bool s_sawFilledInData = false;
 };
 
-// Written back in the format it was read in; a format Qt reads but cannot write
-// (GIF) becomes a Windows bitmap.
-PictureFormat savedFormat(PictureFormat read)
-{
-    return QImageWriter::supportedImageFormats().contains(qtFormatName(read)) ? read : PictureFormat::Bmp;
-}
-
 void setQuality(QImageWriter &writer, PictureFormat format)
 {
     switch (format) {
@@ -136,7 +129,7 @@ Picture QtPictureCodec::decode(const QByteArray &file) const
 
 QByteArray QtPictureCodec::encode(const Picture &picture) const
 {
-    const PictureFormat format = savedFormat(picture.kind.fileFormat);
+    const PictureFormat format = picture.kind.fileFormat;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
