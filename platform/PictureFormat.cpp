@@ -253,69 +253,6 @@ bool isJpegCutShort(const QByteArray &data)
     return true;
 }
 
-// ---- GIF ----
-
-constexpr qint64 gifScreenDescriptorEnd = 13;
-constexpr qint64 gifImageDescriptorSize = 10;
-constexpr quint8 gifExtensionIntroducer = 0x21;
-constexpr quint8 gifImageSeparator = 0x2C;
-constexpr quint8 gifTrailer = 0x3B;
-
-qint64 gifColourTableSize(quint8 packedFields)
-{
-    constexpr quint8 colourTablePresent = 0x80;
-    if (!(packedFields & colourTablePresent))
-        return 0;
-    return 3 * (qint64(2) << (packedFields & 0x07));
-}
-
-// The position just after the terminating empty sub-block, or one past the end of the data
-// when the terminator is missing.
-qint64 skipGifSubBlocks(const QByteArray &data, qint64 position)
-{
-    while (hasBytes(data, position, 1)) {
-        const quint8 blockSize = byteAt(data, position);
-        position += 1 + blockSize;
-        if (blockSize == 0)
-            return position;
-    }
-    return data.size() + 1;
-}
-
-// The position after the image, from its descriptor to its last sub-block.
-qint64 skipGifImage(const QByteArray &data, qint64 position)
-{
-    if (!hasBytes(data, position, gifImageDescriptorSize))
-        return data.size() + 1;
-    const quint8 packedFields = byteAt(data, position + gifImageDescriptorSize - 1);
-    constexpr qint64 lzwMinimumCodeSize = 1;
-    position += gifImageDescriptorSize + gifColourTableSize(packedFields) + lzwMinimumCodeSize;
-    return skipGifSubBlocks(data, position);
-}
-
-bool isGifCutShort(const QByteArray &data)
-{
-    if (!hasBytes(data, 0, gifScreenDescriptorEnd))
-        return true;
-    qint64 position = gifScreenDescriptorEnd + gifColourTableSize(byteAt(data, 10));
-    while (hasBytes(data, position, 1)) {
-        switch (byteAt(data, position)) {
-        case gifTrailer:
-            return false;
-        case gifExtensionIntroducer:
-            position = skipGifSubBlocks(data, position + 2);
-            break;
-        case gifImageSeparator:
-            position = skipGifImage(data, position);
-            break;
-        default:
-            // An unknown block has no length to skip by, so the trailer can never be found.
-            return true;
-        }
-    }
-    return true;
-}
-
 // ---- WebP ----
 
 bool isWebPCutShort(const QByteArray &data)
@@ -395,10 +332,10 @@ bool isCutShort(PictureFormat format, const QByteArray &data)
         return isPngCutShort(data);
     case PictureFormat::Jpeg:
         return isJpegCutShort(data);
-    case PictureFormat::Gif:
-        return isGifCutShort(data);
     case PictureFormat::WebP:
         return isWebPCutShort(data);
+    case PictureFormat::Gif:
+        // giflib refuses a GIF that ends early by itself (GifCodec).
     case PictureFormat::Tiff:
         // Qt's TIFF reader (libtiff) refuses a cut-short file by itself: a missing directory,
         // a missing out-of-line tag value and a missing strip byte all make it fail with an

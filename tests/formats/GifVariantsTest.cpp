@@ -234,9 +234,9 @@ TEST_P(GifVariant, OkSwirlsExactlyAndKeepsTheFileAsItWas)
     // Pixels the swirl carried out of an offset frame widen it; it never shrinks.
     EXPECT_TRUE(is.frame.contains(was.frame));
     EXPECT_TRUE(QRect(QPoint(0, 0), before.size()).contains(is.frame));
-    // Swirled pixels compress less well than the fixture's pattern, but a GIF never
-    // comes near the 24-bit bitmap it once turned into.
-    EXPECT_LT(saved.size(), 2 * original.size());
+    // Swirled pixels compress less well than the fixture's pattern, but the file stays
+    // below a byte a pixel, far from the 24-bit bitmap a GIF once turned into.
+    EXPECT_LT(saved.size(), before.width() * before.height() + 3 * 256 + 256);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, GifVariant, ::testing::ValuesIn(Variants),
@@ -281,6 +281,8 @@ QByteArray plainGif()
 
 const RefusedGif Refused[] = {
     {"Animated", [] { return gifFile({.name = "", .frames = 3}); }, DecodeProblem::SeveralPictures},
+    {"Empty", [] { return QByteArray(); }, DecodeProblem::Damaged},
+    {"CutInItsSignature", [] { return plainGif().left(4); }, DecodeProblem::Damaged},
     {"CutAfterTheScreen", [] { return plainGif().left(13); }, DecodeProblem::Damaged},
     {"CutAfterTheGlobalTable", [] { return plainGif().left(13 + 64 * 3); }, DecodeProblem::Damaged},
     {"CutInHalf", [] { return plainGif().left(plainGif().size() / 2); }, DecodeProblem::Damaged},

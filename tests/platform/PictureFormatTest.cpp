@@ -192,7 +192,9 @@ const Fixture tiff{"Tiff", PictureFormat::Tiff, tiffFile, 8};
 const Fixture directoryFirstTiff{"DirectoryFirstTiff", PictureFormat::Tiff, directoryFirstTiffFile, 8};
 
 const auto checkedFixtures = ::testing::Values(png, jpeg, progressiveJpeg, bmp, topDownBmp, coreHeaderBmp,
-                                               rle8Bmp, rle4Bmp, gif, localColourTableGif, webp);
+                                               rle8Bmp, rle4Bmp, webp);
+// Their codecs refuse them cut short by themselves (tests/formats).
+const auto codecCheckedFixtures = ::testing::Values(gif, localColourTableGif);
 const auto tiffFixtures = ::testing::Values(tiff, directoryFirstTiff);
 
 std::string fixtureName(const ::testing::TestParamInfo<Fixture> &info)
@@ -223,6 +225,7 @@ TEST_P(WholeFile, IsNotCutShort)
 
 INSTANTIATE_TEST_SUITE_P(Checked, WholeFile, checkedFixtures, fixtureName);
 INSTANTIATE_TEST_SUITE_P(Tiff, WholeFile, tiffFixtures, fixtureName);
+INSTANTIATE_TEST_SUITE_P(CodecChecked, WholeFile, codecCheckedFixtures, fixtureName);
 
 // ---- Files cut at typical points ----
 
@@ -387,8 +390,6 @@ QByteArray pngWithFourGigabyteFirstChunk()
     return png;
 }
 
-QByteArray gifCutInsideItsPixelData() { return gifFile().chopped(4); }
-
 QByteArray webpClaimingFourGigabytes()
 {
     QByteArray webp = webpFile();
@@ -422,12 +423,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditedFile{"BmpCarryingPng", PictureFormat::Bmp, bmpCarryingPng, false},
         EditedFile{"BmpCarryingPngCutShort", PictureFormat::Bmp, bmpCarryingPngCutShort, true},
         EditedFile{"PngWithFourGigabyteFirstChunk", PictureFormat::Png, pngWithFourGigabyteFirstChunk, true},
-        EditedFile{"GifCutInsideItsPixelData", PictureFormat::Gif, gifCutInsideItsPixelData, true},
         EditedFile{"WebPClaimingFourGigabytes", PictureFormat::WebP, webpClaimingFourGigabytes, true},
         EditedFile{"EmptyBmp", PictureFormat::Bmp, nothing, true},
         EditedFile{"EmptyPng", PictureFormat::Png, nothing, true},
         EditedFile{"EmptyJpeg", PictureFormat::Jpeg, nothing, true},
-        EditedFile{"EmptyGif", PictureFormat::Gif, nothing, true},
         EditedFile{"EmptyWebP", PictureFormat::WebP, nothing, true}),
     [](const ::testing::TestParamInfo<EditedFile> &info) { return std::string(info.param.name); });
 
