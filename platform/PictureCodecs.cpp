@@ -1,5 +1,6 @@
 #include "PictureCodec.h"
 
+#include "BmpCodec.h"
 #include "GifCodec.h"
 #include "QtPictureCodec.h"
 
@@ -16,8 +17,9 @@ void checkDeclaredSize(QSize size)
 
 const PictureCodec &codecFor(PictureFormat format)
 {
-    static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png), jpeg(PictureFormat::Jpeg),
+    static const QtPictureCodec png(PictureFormat::Png), jpeg(PictureFormat::Jpeg),
         tiff(PictureFormat::Tiff), webp(PictureFormat::WebP);
+    static const BmpCodec bmp;
     static const GifCodec gif;
     switch (format) {
     case PictureFormat::Bmp:

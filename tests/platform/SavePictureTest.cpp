@@ -99,7 +99,8 @@ TEST_P(SavedKind, SwirledPictureComesBackExactlyInItsFormatAndKind)
 {
     const KindCase &kind = GetParam();
     const QString path = folder.filePath(QString::fromLatin1(kind.misleadingName));
-    writeBytes(path, kind.file());
+    const QByteArray file = kind.file();
+    writeBytes(path, file);
     const Picture original = LoadPicture(path);
 
     SavePicture(swirled(original), path);
@@ -110,7 +111,7 @@ TEST_P(SavedKind, SwirledPictureComesBackExactlyInItsFormatAndKind)
     ASSERT_FALSE(reloaded.isNull());
     EXPECT_EQ(reloaded.format(), kind.reloadedFormat);
     if (reloaded.format() == QImage::Format_Indexed8 || reloaded.format() == QImage::Format_Mono) {
-        EXPECT_EQ(reloaded.colorTable(), original.image.colorTable());
+        EXPECT_EQ(reloaded.colorTable(), QImage::fromData(file).colorTable());
     }
     EXPECT_TRUE(samePixels(reloaded, literalSwirl(original.image, Twist)));
 }
