@@ -239,6 +239,7 @@ void findProfile(const Fields &fields, quint32 headerSize, qint64 pixelEnd, BmpV
     if ((type != EmbeddedProfile && type != LinkedProfile) || fields.u32(ProfileSizeAt) == 0)
         return;
     variant.profileOffset = fields.u32(ProfileOffsetAt);
+    fields.bytes(FileHeaderSize + variant.profileOffset, fields.u32(ProfileSizeAt)); // a profile cut short
     variant.profileAfterPixels = FileHeaderSize + qint64(variant.profileOffset) >= pixelEnd;
 }
 

@@ -239,6 +239,19 @@ TEST_P(GifVariant, OkSwirlsExactlyAndKeepsTheFileAsItWas)
     EXPECT_LT(saved.size(), before.width() * before.height() + 3 * 256 + 256);
 }
 
+TEST_P(GifVariant, CutShortIsDamaged)
+{
+    const QByteArray whole = gifFile(GetParam());
+    for (const qsizetype length : {qsizetype(13), whole.size() / 2, whole.size() - 1}) {
+        try {
+            GifCodec().decode(whole.left(length));
+            ADD_FAILURE() << "decoded when cut to " << length << " of " << whole.size() << " bytes";
+        } catch (const DecodeFailure &failure) {
+            EXPECT_EQ(int(failure.problem()), int(DecodeProblem::Damaged)) << "cut to " << length;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, GifVariant, ::testing::ValuesIn(Variants),
                          [](const auto &info) { return std::string(info.param.name); });
 
