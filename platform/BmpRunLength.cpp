@@ -93,19 +93,21 @@ public:
                 continue;
             }
             const int run = runAt(x, end);
-            if (run >= 2) {
-                append({quint8(run), both(m_indices[x])});
+            if (run >= worthARun()) {
+                append({quint8(run), runByte(x, run)});
                 x += run;
                 continue;
             }
             int literal = 1;
-            while (x + literal < end && literal < 255 && !leftOut(x + literal) && runAt(x + literal, end) < 2)
+            while (x + literal < end && literal < 255 && !leftOut(x + literal) && runAt(x + literal, end) < worthARun())
                 ++literal;
-            if (literal < 3) {
-                for (int i = 0; i < literal; ++i)
-                    append({1, both(m_indices[x + i])});
-            } else {
+            if (literal >= 3) {
                 appendLiteral(x, literal);
+            } else if (m_nibbles) { // one or two pixels are a run of their own
+                append({quint8(literal), runByte(x, literal)});
+            } else {
+                for (int i = 0; i < literal; ++i)
+                    append({1, m_indices[x + i]});
             }
             x += literal;
         }
@@ -114,16 +116,25 @@ public:
 private:
     bool leftOut(int x) const { return qAlpha(m_working[x]) == 0; }
 
+    // At 4 bits a run repeats two indices in turn, so a run of one index is only its
+    // simplest case; literal stretches cost half a byte a pixel, so a run must be longer.
+    int worthARun() const { return m_nibbles ? 4 : 2; }
+
     int runAt(int x, int end) const
     {
+        const int period = m_nibbles ? 2 : 1;
         int run = 1;
-        while (x + run < end && run < 255 && !leftOut(x + run) && m_indices[x + run] == m_indices[x])
+        while (x + run < end && run < 255 && !leftOut(x + run) && m_indices[x + run] == m_indices[x + run % period])
             ++run;
         return run;
     }
 
-    // The byte of an encoded run: at 4 bits, both of its nibbles give the index.
-    quint8 both(uchar index) const { return m_nibbles ? quint8(index << 4 | index) : index; }
+    quint8 runByte(int x, int run) const
+    {
+        if (!m_nibbles)
+            return m_indices[x];
+        return quint8(m_indices[x] << 4 | (run > 1 ? m_indices[x + 1] : 0));
+    }
 
     void appendLiteral(int x, int count)
     {
