@@ -1,4 +1,5 @@
 #include "BmpCodec.h"
+#include "DecodeOutcome.h"
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"
 #include "PixelCompare.h"
@@ -344,14 +345,8 @@ TEST_P(BmpVariantReadByQt, SeesTheSwirl)
 TEST_P(BmpVariant, CutShortIsDamaged)
 {
     const QByteArray whole = bmpFile(GetParam());
-    for (const qsizetype length : {qsizetype(get32(whole, 10)), whole.size() / 2, whole.size() - 1}) {
-        try {
-            BmpCodec().decode(whole.left(length));
-            ADD_FAILURE() << "decoded when cut to " << length << " of " << whole.size() << " bytes";
-        } catch (const DecodeFailure &failure) {
-            EXPECT_EQ(int(failure.problem()), int(DecodeProblem::Damaged)) << "cut to " << length;
-        }
-    }
+    for (const qsizetype length : {qsizetype(get32(whole, 10)), whole.size() / 2, whole.size() - 1})
+        EXPECT_EQ(decodeOutcome(BmpCodec(), whole.left(length)), refusedAs(DecodeProblem::Damaged)) << "cut to " << length;
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BmpVariant, ::testing::ValuesIn(Variants),
@@ -389,18 +384,6 @@ TEST(BmpPixels, LeftOutByRunLengthDataAreTransparentInTheFirstColour)
 
 // ---- Files refused ----
 
-struct RefusedBmp
-{
-    const char *name;
-    std::function<QByteArray()> bytes;
-    DecodeProblem problem;
-};
-
-std::ostream &operator<<(std::ostream &out, const RefusedBmp &refused)
-{
-    return out << refused.name;
-}
-
 QByteArray plainBmp()
 {
     return bmpFile({.name = ""});
@@ -430,7 +413,7 @@ QByteArray carrying(quint32 compression)
     return withBitsPerPixel(edited(file + QByteArray(100, 'x'), 2, 154), 0);
 }
 
-const RefusedBmp Refused[] = {
+const RefusedFile Refused[] = {
     {"Empty", [] { return QByteArray(); }, DecodeProblem::Damaged},
     {"CutToItsFileHeader", [] { return plainBmp().left(14); }, DecodeProblem::Damaged},
     {"CutInItsInfoHeader", [] { return plainBmp().left(30); }, DecodeProblem::Damaged},
@@ -469,16 +452,11 @@ const RefusedBmp Refused[] = {
      DecodeProblem::Damaged},
 };
 
-class RefusedBmpFile : public ::testing::TestWithParam<RefusedBmp> {};
+class RefusedBmpFile : public ::testing::TestWithParam<RefusedFile> {};
 
 TEST_P(RefusedBmpFile, IsRefusedForWhatItIs)
 {
-    try {
-        BmpCodec().decode(GetParam().bytes());
-        FAIL() << "decoded";
-    } catch (const DecodeFailure &failure) {
-        EXPECT_EQ(int(failure.problem()), int(GetParam().problem));
-    }
+    EXPECT_EQ(decodeOutcome(BmpCodec(), GetParam().bytes()), refusedAs(GetParam().problem));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedBmpFile, ::testing::ValuesIn(Refused),

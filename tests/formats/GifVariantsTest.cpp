@@ -1,4 +1,5 @@
 #include "GifCodec.h"
+#include "DecodeOutcome.h"
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"
 #include "PixelCompare.h"
@@ -242,14 +243,8 @@ TEST_P(GifVariant, OkSwirlsExactlyAndKeepsTheFileAsItWas)
 TEST_P(GifVariant, CutShortIsDamaged)
 {
     const QByteArray whole = gifFile(GetParam());
-    for (const qsizetype length : {qsizetype(13), whole.size() / 2, whole.size() - 1}) {
-        try {
-            GifCodec().decode(whole.left(length));
-            ADD_FAILURE() << "decoded when cut to " << length << " of " << whole.size() << " bytes";
-        } catch (const DecodeFailure &failure) {
-            EXPECT_EQ(int(failure.problem()), int(DecodeProblem::Damaged)) << "cut to " << length;
-        }
-    }
+    for (const qsizetype length : {qsizetype(13), whole.size() / 2, whole.size() - 1})
+        EXPECT_EQ(decodeOutcome(GifCodec(), whole.left(length)), refusedAs(DecodeProblem::Damaged)) << "cut to " << length;
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, GifVariant, ::testing::ValuesIn(Variants),
@@ -275,24 +270,12 @@ TEST(GifPicture, OutsideAnOpaqueFrameIsTheBackgroundColour)
 
 // ---- Files refused ----
 
-struct RefusedGif
-{
-    const char *name;
-    std::function<QByteArray()> bytes;
-    DecodeProblem problem;
-};
-
-std::ostream &operator<<(std::ostream &out, const RefusedGif &refused)
-{
-    return out << refused.name;
-}
-
 QByteArray plainGif()
 {
     return gifFile({.name = "", .transparent = 5});
 }
 
-const RefusedGif Refused[] = {
+const RefusedFile Refused[] = {
     {"Animated", [] { return gifFile({.name = "", .frames = 3}); }, DecodeProblem::SeveralPictures},
     {"Empty", [] { return QByteArray(); }, DecodeProblem::Damaged},
     {"CutInItsSignature", [] { return plainGif().left(4); }, DecodeProblem::Damaged},
@@ -317,19 +300,11 @@ const RefusedGif Refused[] = {
      DecodeProblem::TooLarge},
 };
 
-class RefusedGifFile : public ::testing::TestWithParam<RefusedGif> {};
+class RefusedGifFile : public ::testing::TestWithParam<RefusedFile> {};
 
 TEST_P(RefusedGifFile, IsRefusedForWhatItIs)
 {
-    try {
-        GifCodec().decode(GetParam().bytes());
-        FAIL() << "decoded";
-    } catch (const DecodeFailure &failure) {
-        EXPECT_EQ(int(failure.problem()), int(GetParam().problem));
-        if (GetParam().problem == DecodeProblem::SeveralPictures) {
-            EXPECT_EQ(failure.pictureCount(), 3);
-        }
-    }
+    EXPECT_EQ(decodeOutcome(GifCodec(), GetParam().bytes()), refusedAs(GetParam().problem, GetParam().problem == DecodeProblem::SeveralPictures ? 3 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedGifFile, ::testing::ValuesIn(Refused),
