@@ -9,6 +9,7 @@
 #include <bit>
 #include <climits>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -401,6 +402,8 @@ QImage paletteIndices(const QImage &working, const PictureKind &kind)
     if (!working.hasAlphaChannel())
         return restoreKind(working, kind);
     QImage opaque = working.convertToFormat(QImage::Format_RGB32);
+    if (opaque.isNull())
+        throw std::bad_alloc();
     for (int y = 0; y < opaque.height(); ++y) {
         const QRgb *from = reinterpret_cast<const QRgb *>(working.constScanLine(y));
         QRgb *to = reinterpret_cast<QRgb *>(opaque.scanLine(y));
@@ -450,7 +453,7 @@ Picture BmpCodec::decode(const QByteArray &file) const
         pixelEnd = paintRunLength(file, layout.pixelOffset, variant->bitsPerPixel, variant->palette, variant->topDown,
                                   image);
         if (!hasLeftOutPixels(image))
-            image = image.convertToFormat(QImage::Format_RGB32);
+            image.reinterpretAsFormat(QImage::Format_RGB32); // every pixel is opaque already
     } else {
         const qint64 bytes = variant->stride(width) * rows;
         paintRows(fields.bytes(layout.pixelOffset, bytes), *variant, image);

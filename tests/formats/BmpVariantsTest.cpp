@@ -36,6 +36,7 @@ struct BmpFixture
     int colours = 0; // palette entries; 0 for all the bits can hold
     bool leavesPixelsOut = false; // run-length data that skips pixels and ends rows early
     bool profile = false;         // a V5 header's embedded ICC profile, after the pixels
+    quint8 fourthByte = 0;        // of 32-bit pixels without masks
     bool qtReadsIt = true;        // Qt 6.4 reads neither 56-byte headers, alpha bit fields nor 16-bit alpha
 };
 
@@ -120,7 +121,7 @@ QByteArray uncompressedPixels(const BmpFixture &fixture)
                 const int bit = x * fixture.bitsPerPixel;
                 row[bit / 8] |= uchar(indexAt(fixture, x, y) << (8 - fixture.bitsPerPixel - bit % 8));
             } else {
-                const quint32 value = pixelValue(effectiveMasks(fixture), x, y);
+                const quint32 value = pixelValue(effectiveMasks(fixture), x, y) | quint32(fixture.fourthByte) << 24;
                 for (int byte = 0; byte < fixture.bitsPerPixel / 8; ++byte)
                     row[x * fixture.bitsPerPixel / 8 + byte] = uchar(value >> (8 * byte));
             }
@@ -234,6 +235,7 @@ const BmpFixture Variants[] = {
      .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}, .qtReadsIt = false},
     {.name = "TwentyFourBit"},
     {.name = "ThirtyTwoBitX8", .bitsPerPixel = 32},
+    {.name = "ThirtyTwoBitX8FourthByte255", .bitsPerPixel = 32, .fourthByte = 0xFF},
     {.name = "ThirtyTwoBitBitFieldsWithoutAlpha", .bitsPerPixel = 32, .compression = BitFields,
      .masks = {0xFF0000, 0xFF00, 0xFF, 0}},
     {.name = "ThirtyTwoBitAlphaV5", .headerSize = 124, .bitsPerPixel = 32, .compression = BitFields,
