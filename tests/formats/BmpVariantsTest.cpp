@@ -36,6 +36,7 @@ struct BmpFixture
     int colours = 0; // palette entries; 0 for all the bits can hold
     bool leavesPixelsOut = false; // run-length data that skips pixels and ends rows early
     bool profile = false;         // a V5 header's embedded ICC profile, after the pixels
+    bool linked = false;          // the profile a file name instead
     quint8 fourthByte = 0;        // of 32-bit pixels without masks
     bool qtReadsIt = true;        // Qt 6.4 reads neither 56-byte headers, alpha bit fields nor 16-bit alpha
 };
@@ -183,7 +184,7 @@ QByteArray bmpFile(const BmpFixture &fixture)
             for (int channel = 0; channel < (fixture.headerSize >= 56 ? 4 : 3); ++channel)
                 append32(header, fixture.masks[size_t(channel)]);
         if (fixture.headerSize >= 108) {
-            append32(header, fixture.profile ? 0x4D424544 : 0x73524742); // 'MBED' or 'sRGB'
+            append32(header, !fixture.profile ? 0x73524742 : fixture.linked ? 0x4C494E4B : 0x4D424544); // sRGB, LINK, MBED
             for (int i = 0; i < 9; ++i)
                 append32(header, quint32(i * 1000 + 7)); // end points
             append32(header, 0x10000);
@@ -245,6 +246,7 @@ const BmpFixture Variants[] = {
     {.name = "ThirtyTwoBitAlphaBitFields", .bitsPerPixel = 32, .compression = AlphaBitFields,
      .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, .qtReadsIt = false},
     {.name = "V5WithEmbeddedProfile", .headerSize = 124, .profile = true},
+    {.name = "V5WithLinkedProfile", .headerSize = 124, .bitsPerPixel = 8, .profile = true, .linked = true},
     {.name = "V3Header", .headerSize = 56, .bitsPerPixel = 32, .compression = BitFields,
      .masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, .qtReadsIt = false},
     {.name = "Rle8", .bitsPerPixel = 8, .compression = Rle8},
