@@ -1,5 +1,7 @@
 #include "PictureCodec.h"
 
+#include "BmpCodec.h"
+#include "GifCodec.h"
 #include "PngCodec.h"
 #include "QtPictureCodec.h"
 #include "TiffCodec.h"
@@ -17,10 +19,11 @@ void checkDeclaredSize(QSize size)
 
 const PictureCodec &codecFor(PictureFormat format)
 {
+    static const BmpCodec bmp;
+    static const GifCodec gif;
     static const PngCodec png;
     static const TiffCodec tiff;
-    static const QtPictureCodec bmp(PictureFormat::Bmp), jpeg(PictureFormat::Jpeg), gif(PictureFormat::Gif),
-        webp(PictureFormat::WebP);
+    static const QtPictureCodec jpeg(PictureFormat::Jpeg), webp(PictureFormat::WebP);
     switch (format) {
     case PictureFormat::Bmp:
         return bmp;

@@ -26,11 +26,6 @@ quint8 byteAt(const QByteArray &data, qint64 offset)
     return quint8(data[offset]);
 }
 
-quint16 littleEndian16(const QByteArray &data, qint64 offset)
-{
-    return qFromLittleEndian<quint16>(data.constData() + offset);
-}
-
 quint32 littleEndian32(const QByteArray &data, qint64 offset)
 {
     return qFromLittleEndian<quint32>(data.constData() + offset);
@@ -51,16 +46,6 @@ constexpr QByteArrayView bigTiffBigEndianStart("MM\0+", 4);
 // ---- BMP ----
 
 constexpr qint64 bmpFileHeaderSize = 14;
-constexpr qint64 bmpCoreHeaderSize = 12;
-
-enum BmpCompression : quint32 {
-    BmpUncompressed = 0,
-    BmpRle8 = 1,
-    BmpRle4 = 2,
-    BmpBitFields = 3,
-    BmpAlphaBitFields = 6,
-};
-
 bool isKnownBmpInfoHeaderSize(quint32 size)
 {
     for (const quint32 known : {12u, 40u, 52u, 56u, 108u, 124u}) {
@@ -74,102 +59,6 @@ bool looksLikeBmp(const QByteArray &data)
 {
     return hasBytesAt(data, 0, "BM") && hasBytes(data, bmpFileHeaderSize, 4)
         && isKnownBmpInfoHeaderSize(littleEndian32(data, bmpFileHeaderSize));
-}
-
-struct BmpLayout
-{
-    qint64 pixelOffset = 0;
-    qint64 width = 0;
-    qint64 height = 0; // negative for top-down pictures
-    quint16 bitsPerPixel = 0;
-    quint32 compression = BmpUncompressed;
-    qint64 compressedSize = 0;
-};
-
-BmpLayout readBmpCoreHeader(const QByteArray &data)
-{
-    BmpLayout layout;
-    layout.width = littleEndian16(data, 18);
-    layout.height = littleEndian16(data, 20);
-    layout.bitsPerPixel = littleEndian16(data, 24);
-    return layout;
-}
-
-BmpLayout readBmpInfoHeader(const QByteArray &data)
-{
-    BmpLayout layout;
-    layout.width = qint32(littleEndian32(data, 18));
-    layout.height = qint32(littleEndian32(data, 22));
-    layout.bitsPerPixel = littleEndian16(data, 28);
-    layout.compression = littleEndian32(data, 30);
-    layout.compressedSize = littleEndian32(data, 34);
-    return layout;
-}
-
-// Empty when the headers themselves are incomplete or of a version nobody writes.
-std::optional<BmpLayout> readBmpLayout(const QByteArray &data)
-{
-    if (!looksLikeBmp(data))
-        return std::nullopt;
-    const quint32 infoHeaderSize = littleEndian32(data, bmpFileHeaderSize);
-    if (!hasBytes(data, bmpFileHeaderSize, infoHeaderSize))
-        return std::nullopt;
-    BmpLayout layout = infoHeaderSize == bmpCoreHeaderSize ? readBmpCoreHeader(data) : readBmpInfoHeader(data);
-    layout.pixelOffset = littleEndian32(data, 10);
-    return layout;
-}
-
-bool uncompressedPixelsFit(const QByteArray &data, const BmpLayout &layout)
-{
-    if (layout.width < 0 || !hasBytes(data, layout.pixelOffset, 0))
-        return false;
-    const qint64 rowStride = (layout.width * layout.bitsPerPixel + 31) / 32 * 4;
-    const qint64 rows = layout.height < 0 ? -layout.height : layout.height;
-    const qint64 available = data.size() - layout.pixelOffset;
-    // Compared by division: rows * rowStride can exceed 64 bits for hostile headers.
-    return rowStride == 0 || rows <= available / rowStride;
-}
-
-// Bytes an absolute run of pixelCount pixels occupies, padded to a 16-bit boundary.
-qint64 absoluteRunSize(quint8 pixelCount, bool fourBitPixels)
-{
-    const qint64 bytes = fourBitPixels ? (pixelCount + 1) / 2 : pixelCount;
-    return bytes + (bytes & 1);
-}
-
-bool rleReachesEndOfBitmap(const QByteArray &data, qint64 position, bool fourBitPixels)
-{
-    constexpr quint8 endOfLine = 0, endOfBitmap = 1, delta = 2;
-    while (hasBytes(data, position, 2)) {
-        const quint8 count = byteAt(data, position);
-        const quint8 code = byteAt(data, position + 1);
-        position += 2;
-        if (count != 0 || code == endOfLine)
-            continue;
-        if (code == endOfBitmap)
-            return true;
-        position += code == delta ? 2 : absoluteRunSize(code, fourBitPixels);
-    }
-    return false;
-}
-
-bool isBmpCutShort(const QByteArray &data)
-{
-    const std::optional<BmpLayout> layout = readBmpLayout(data);
-    if (!layout)
-        return true;
-    switch (layout->compression) {
-    case BmpUncompressed:
-    case BmpBitFields:
-    case BmpAlphaBitFields:
-        return !uncompressedPixelsFit(data, *layout);
-    case BmpRle8:
-        return !rleReachesEndOfBitmap(data, layout->pixelOffset, false);
-    case BmpRle4:
-        return !rleReachesEndOfBitmap(data, layout->pixelOffset, true);
-    default:
-        return !hasBytes(data, layout->pixelOffset, layout->compressedSize);
-    }
 }
 
 // ---- JPEG ----
@@ -229,69 +118,6 @@ bool isJpegCutShort(const QByteArray &data)
         if (segmentLength < 2)
             return true;
         position += segmentLength;
-    }
-    return true;
-}
-
-// ---- GIF ----
-
-constexpr qint64 gifScreenDescriptorEnd = 13;
-constexpr qint64 gifImageDescriptorSize = 10;
-constexpr quint8 gifExtensionIntroducer = 0x21;
-constexpr quint8 gifImageSeparator = 0x2C;
-constexpr quint8 gifTrailer = 0x3B;
-
-qint64 gifColourTableSize(quint8 packedFields)
-{
-    constexpr quint8 colourTablePresent = 0x80;
-    if (!(packedFields & colourTablePresent))
-        return 0;
-    return 3 * (qint64(2) << (packedFields & 0x07));
-}
-
-// The position just after the terminating empty sub-block, or one past the end of the data
-// when the terminator is missing.
-qint64 skipGifSubBlocks(const QByteArray &data, qint64 position)
-{
-    while (hasBytes(data, position, 1)) {
-        const quint8 blockSize = byteAt(data, position);
-        position += 1 + blockSize;
-        if (blockSize == 0)
-            return position;
-    }
-    return data.size() + 1;
-}
-
-// The position after the image, from its descriptor to its last sub-block.
-qint64 skipGifImage(const QByteArray &data, qint64 position)
-{
-    if (!hasBytes(data, position, gifImageDescriptorSize))
-        return data.size() + 1;
-    const quint8 packedFields = byteAt(data, position + gifImageDescriptorSize - 1);
-    constexpr qint64 lzwMinimumCodeSize = 1;
-    position += gifImageDescriptorSize + gifColourTableSize(packedFields) + lzwMinimumCodeSize;
-    return skipGifSubBlocks(data, position);
-}
-
-bool isGifCutShort(const QByteArray &data)
-{
-    if (!hasBytes(data, 0, gifScreenDescriptorEnd))
-        return true;
-    qint64 position = gifScreenDescriptorEnd + gifColourTableSize(byteAt(data, 10));
-    while (hasBytes(data, position, 1)) {
-        switch (byteAt(data, position)) {
-        case gifTrailer:
-            return false;
-        case gifExtensionIntroducer:
-            position = skipGifSubBlocks(data, position + 2);
-            break;
-        case gifImageSeparator:
-            position = skipGifImage(data, position);
-            break;
-        default:
-            // An unknown block has no length to skip by, so the trailer can never be found.
-            return true;
-        }
     }
     return true;
 }
@@ -371,17 +197,16 @@ QByteArray qtFormatName(PictureFormat format)
 bool isCutShort(PictureFormat format, const QByteArray &data)
 {
     switch (format) {
-    case PictureFormat::Bmp:
-        return isBmpCutShort(data);
     case PictureFormat::Jpeg:
         return isJpegCutShort(data);
-    case PictureFormat::Gif:
-        return isGifCutShort(data);
     case PictureFormat::WebP:
         return isWebPCutShort(data);
     case PictureFormat::Png:
         // libpng reads every chunk to IEND with its CRC and refuses a file that ends
         // early or whose pixel data falls short.
+    case PictureFormat::Bmp:
+    case PictureFormat::Gif:
+        // Their codecs refuse a file that ends early by themselves (BmpCodec, and giflib).
     case PictureFormat::Tiff:
         // libtiff refuses a cut-short file by itself: a missing directory, a missing
         // out-of-line tag value and a missing strip byte all make it fail with an error rather

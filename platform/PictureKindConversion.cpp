@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -36,6 +37,8 @@ QImage toPalette(const QImage &working, const PictureKind &kind)
     for (int i = kind.colourTable.size() - 1; i >= 0; --i)
         indexOf.insert(kind.colourTable[i], i);
     QImage result(working.size(), kind.pixelFormat);
+    if (result.isNull()) // Qt gives a null image when the memory is not there
+        throw std::bad_alloc();
     result.setColorTable(kind.colourTable);
     const bool bytePerPixel = kind.pixelFormat == QImage::Format_Indexed8;
     for (int y = 0; y < working.height(); ++y) {
@@ -58,6 +61,8 @@ QImage toPalette(const QImage &working, const PictureKind &kind)
 QImage toGrey(const QImage &working)
 {
     QImage result(working.size(), QImage::Format_Grayscale8);
+    if (result.isNull())
+        throw std::bad_alloc();
     for (int y = 0; y < working.height(); ++y) {
         const QRgb *from = reinterpret_cast<const QRgb *>(working.constScanLine(y));
         uchar *to = result.scanLine(y);

@@ -5,34 +5,11 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QtEndian>
 
-#include <climits>
 
 namespace {
 
 constexpr int DotsPerMeterAt72Dpi = 2835;
-
-// Qt's BMP reader refuses a header of more than 16384 x 16384 pixels without giving a
-// size, which would read as damaged; the header's own numbers show it is too large.
-QSize bmpDeclaredSize(const QByteArray &data)
-{
-    constexpr qsizetype infoHeaderAt = 14, sidesAt = 18, coreHeaderSize = 12;
-    if (data.size() < sidesAt + 8)
-        return {};
-    const uchar *bytes = reinterpret_cast<const uchar *>(data.constData());
-    if (qFromLittleEndian<quint32>(bytes + infoHeaderAt) == coreHeaderSize)
-        return QSize(qFromLittleEndian<quint16>(bytes + sidesAt), qFromLittleEndian<quint16>(bytes + sidesAt + 2));
-    const qint64 width = qFromLittleEndian<qint32>(bytes + sidesAt);
-    const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + sidesAt + 4)));
-    return QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX)));
-}
-
-QSize declaredSize(PictureFormat format, const QByteArray &data, QImageReader &reader)
-{
-    const QSize size = reader.size();
-    return !size.isValid() && format == PictureFormat::Bmp ? bmpDeclaredSize(data) : size;
-}
 
 // libjpeg decodes a scan that ends early by filling in the rest and only warns about
 // it: the warning is the one sign that the picture is not whole. Pictures are decoded
@@ -68,13 +45,6 @@ private:
     static inline bool s_sawFilledInData = false;
 };
 
-// Written back in the format it was read in; a format Qt reads but cannot write
-// (GIF) becomes a Windows bitmap.
-PictureFormat savedFormat(PictureFormat read)
-{
-    return QImageWriter::supportedImageFormats().contains(qtFormatName(read)) ? read : PictureFormat::Bmp;
-}
-
 void setQuality(QImageWriter &writer, PictureFormat format)
 {
     switch (format) {
@@ -102,7 +72,7 @@ Picture QtPictureCodec::decode(const QByteArray &file) const
     reader.setAutoTransform(true);
     // The size comes first: a header claiming gigapixels is "too large", not "cut short",
     // whatever follows it.
-    checkDeclaredSize(declaredSize(m_format, data, reader));
+    checkDeclaredSize(reader.size());
     if (isCutShort(m_format, data))
         throw DecodeFailure(DecodeProblem::Damaged);
     if (reader.imageCount() > 1)
@@ -133,7 +103,7 @@ Picture QtPictureCodec::decode(const QByteArray &file) const
 
 QByteArray QtPictureCodec::encode(const Picture &picture) const
 {
-    const PictureFormat format = savedFormat(picture.kind.fileFormat);
+    const PictureFormat format = picture.kind.fileFormat;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -95,7 +95,6 @@ QByteArray rle8BmpFile()
         0x00, 0x01,
     });
 }
-constexpr qsizetype rle8FirstRowEnd = 62 + 6;
 
 // 5x1 RLE4 picture: one absolute run of five pixels, which is three bytes and a pad.
 QByteArray rle4BmpFile()
@@ -192,9 +191,10 @@ const Fixture webp{"WebP", PictureFormat::WebP, webpFile, 12};
 const Fixture tiff{"Tiff", PictureFormat::Tiff, tiffFile, 8};
 const Fixture directoryFirstTiff{"DirectoryFirstTiff", PictureFormat::Tiff, directoryFirstTiffFile, 8};
 
-// A PNG cut short is refused by libpng itself (the PNG format tests show it).
-const auto checkedFixtures = ::testing::Values(jpeg, progressiveJpeg, bmp, topDownBmp, coreHeaderBmp,
-                                               rle8Bmp, rle4Bmp, gif, localColourTableGif, webp);
+const auto checkedFixtures = ::testing::Values(jpeg, progressiveJpeg, webp);
+// Their codecs refuse them cut short by themselves (tests/formats).
+const auto codecCheckedFixtures = ::testing::Values(png, bmp, topDownBmp, coreHeaderBmp, rle8Bmp, rle4Bmp, gif,
+                                                    localColourTableGif);
 const auto tiffFixtures = ::testing::Values(tiff, directoryFirstTiff);
 
 std::string fixtureName(const ::testing::TestParamInfo<Fixture> &info)
@@ -225,7 +225,7 @@ TEST_P(WholeFile, IsNotCutShort)
 
 INSTANTIATE_TEST_SUITE_P(Checked, WholeFile, checkedFixtures, fixtureName);
 INSTANTIATE_TEST_SUITE_P(Tiff, WholeFile, tiffFixtures, fixtureName);
-INSTANTIATE_TEST_SUITE_P(Png, WholeFile, ::testing::Values(png), fixtureName);
+INSTANTIATE_TEST_SUITE_P(CodecChecked, WholeFile, codecCheckedFixtures, fixtureName);
 
 // ---- Files cut at typical points ----
 
@@ -356,40 +356,6 @@ QByteArray jpegScanWithStuffingRestartsAndFill()
 
 QByteArray jpegScanCutBeforeEndOfImage() { return jpegScanWithStuffingRestartsAndFill().chopped(2); }
 
-QByteArray rle8CutBeforeEndOfBitmap() { return rle8BmpFile().chopped(2); }
-QByteArray rle8CutAfterRunLookingLikeEndOfBitmap() { return rle8BmpFile().left(rle8FirstRowEnd); }
-
-QByteArray bmpWithHostileDimensions()
-{
-    QByteArray bmp = bmpFile();
-    putLittleEndian32(bmp, 18, 0x7FFFFFFF);
-    putLittleEndian32(bmp, 22, 0x80000000);
-    bmp[28] = 32;
-    return bmp;
-}
-
-QByteArray bmpWithPixelOffsetBeyondTheEnd()
-{
-    QByteArray bmp = bmpFile();
-    putLittleEndian32(bmp, 10, 0xFFFFFFFF);
-    return bmp;
-}
-
-// Compression 5: the pixels are a whole PNG file, so only its stated size tells where it ends.
-QByteArray bmpCarryingPng()
-{
-    const QByteArray png = pngFile();
-    QByteArray bmp = bmpFile().left(54);
-    putLittleEndian32(bmp, 2, quint32(bmp.size() + png.size()));
-    putLittleEndian32(bmp, 30, 5);
-    putLittleEndian32(bmp, 34, quint32(png.size()));
-    return bmp + png;
-}
-
-QByteArray bmpCarryingPngCutShort() { return bmpCarryingPng().chopped(1); }
-
-QByteArray gifCutInsideItsPixelData() { return gifFile().chopped(4); }
-
 QByteArray webpClaimingFourGigabytes()
 {
     QByteArray webp = webpFile();
@@ -416,17 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditedFile{"JpegCutAfterItsThumbnail", PictureFormat::Jpeg, jpegCutAfterItsThumbnail, true},
         EditedFile{"JpegScanWithStuffingRestartsAndFill", PictureFormat::Jpeg, jpegScanWithStuffingRestartsAndFill, false},
         EditedFile{"JpegScanCutBeforeEndOfImage", PictureFormat::Jpeg, jpegScanCutBeforeEndOfImage, true},
-        EditedFile{"Rle8CutBeforeEndOfBitmap", PictureFormat::Bmp, rle8CutBeforeEndOfBitmap, true},
-        EditedFile{"Rle8CutAfterRunLookingLikeEndOfBitmap", PictureFormat::Bmp, rle8CutAfterRunLookingLikeEndOfBitmap, true},
-        EditedFile{"BmpWithHostileDimensions", PictureFormat::Bmp, bmpWithHostileDimensions, true},
-        EditedFile{"BmpWithPixelOffsetBeyondTheEnd", PictureFormat::Bmp, bmpWithPixelOffsetBeyondTheEnd, true},
-        EditedFile{"BmpCarryingPng", PictureFormat::Bmp, bmpCarryingPng, false},
-        EditedFile{"BmpCarryingPngCutShort", PictureFormat::Bmp, bmpCarryingPngCutShort, true},
-        EditedFile{"GifCutInsideItsPixelData", PictureFormat::Gif, gifCutInsideItsPixelData, true},
         EditedFile{"WebPClaimingFourGigabytes", PictureFormat::WebP, webpClaimingFourGigabytes, true},
-        EditedFile{"EmptyBmp", PictureFormat::Bmp, nothing, true},
         EditedFile{"EmptyJpeg", PictureFormat::Jpeg, nothing, true},
-        EditedFile{"EmptyGif", PictureFormat::Gif, nothing, true},
         EditedFile{"EmptyWebP", PictureFormat::WebP, nothing, true}),
     [](const ::testing::TestParamInfo<EditedFile> &info) { return std::string(info.param.name); });
 

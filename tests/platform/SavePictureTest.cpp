@@ -72,8 +72,8 @@ const KindCase Kinds[] = {
      PictureFormat::Bmp, QImage::Format_Indexed8},
     {"OneBitBmp", [] { return encodedAs(oneBitPicture(31, 23), "bmp"); }, "picture.bmp", PictureFormat::Bmp,
      QImage::Format_Mono},
-    // Qt's GIF reader gives true colour, not the palette.
-    {"GifBecomesBmp", [] { return gifOf({palettePicture(31, 23, 100, false)}); }, "picture.gif", PictureFormat::Bmp,
+    // Qt's GIF reader gives true colour, not the palette; the file itself stays a GIF.
+    {"GifStaysGif", [] { return gifOf({palettePicture(31, 23, 100, false)}); }, "picture.gif", PictureFormat::Gif,
      QImage::Format_RGB32},
     {"Tiff", [] { return encodedAs(distinctPicture(31, 23), "tiff"); }, "picture.tif", PictureFormat::Tiff,
      QImage::Format_RGB32},

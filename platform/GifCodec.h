@@ -1,0 +1,14 @@
+#pragma once
+
+#include "PictureCodec.h"
+
+// GIF through giflib. Only single pictures are taken. The file is written back as it was
+// read: its signature and logical screen, its colour tables, its extensions (graphic
+// control, comments, application blocks) and its interlacing, with every pixel mapped
+// back to a palette index of its own colour.
+class GifCodec : public PictureCodec
+{
+public:
+    Picture decode(const QByteArray &file) const override;
+    QByteArray encode(const Picture &picture) const override;
+};
