@@ -1,5 +1,6 @@
 #include "PictureCodec.h"
 
+#include "JpegCodec.h"
 #include "QtPictureCodec.h"
 
 #include <stdexcept>
@@ -15,8 +16,9 @@ void checkDeclaredSize(QSize size)
 
 const PictureCodec &codecFor(PictureFormat format)
 {
-    static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png), jpeg(PictureFormat::Jpeg),
+    static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png),
         gif(PictureFormat::Gif), tiff(PictureFormat::Tiff), webp(PictureFormat::WebP);
+    static const JpegCodec jpeg;
     switch (format) {
     case PictureFormat::Bmp:
         return bmp;

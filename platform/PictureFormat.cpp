@@ -36,11 +36,6 @@ quint32 littleEndian32(const QByteArray &data, qint64 offset)
     return qFromLittleEndian<quint32>(data.constData() + offset);
 }
 
-quint16 bigEndian16(const QByteArray &data, qint64 offset)
-{
-    return qFromBigEndian<quint16>(data.constData() + offset);
-}
-
 quint32 bigEndian32(const QByteArray &data, qint64 offset)
 {
     return qFromBigEndian<quint32>(data.constData() + offset);
@@ -192,67 +187,6 @@ bool isPngCutShort(const QByteArray &data)
     return true;
 }
 
-// ---- JPEG ----
-
-constexpr quint8 jpegStartOfImage = 0xD8;
-constexpr quint8 jpegEndOfImage = 0xD9;
-
-bool isJpegRestartMarker(quint8 code)
-{
-    return code >= 0xD0 && code <= 0xD7;
-}
-
-bool isJpegStandaloneMarker(quint8 code)
-{
-    constexpr quint8 temporary = 0x01;
-    return code == temporary || code == jpegStartOfImage;
-}
-
-// The position of the next marker's code byte, passing over what libjpeg passes over too:
-// entropy-coded data with its stuffed 0xFF 0x00 pairs and restart markers, fill bytes
-// before a marker, and stray bytes between segments.
-std::optional<qint64> findNextJpegMarker(const QByteArray &data, qint64 position)
-{
-    const QByteArrayView bytes(data);
-    while (true) {
-        const qint64 prefix = bytes.indexOf('\xFF', position);
-        if (prefix < 0)
-            return std::nullopt;
-        qint64 code = prefix + 1;
-        while (hasBytes(data, code, 1) && byteAt(data, code) == 0xFF)
-            ++code;
-        if (!hasBytes(data, code, 1))
-            return std::nullopt;
-        if (byteAt(data, code) != 0x00 && !isJpegRestartMarker(byteAt(data, code)))
-            return code;
-        position = code + 1;
-    }
-}
-
-bool isJpegCutShort(const QByteArray &data)
-{
-    if (!hasBytesAt(data, 0, jpegStart))
-        return true;
-    qint64 position = 2;
-    while (const std::optional<qint64> code = findNextJpegMarker(data, position)) {
-        const quint8 marker = byteAt(data, *code);
-        if (marker == jpegEndOfImage)
-            return false;
-        position = *code + 1;
-        if (isJpegStandaloneMarker(marker))
-            continue;
-        if (!hasBytes(data, position, 2))
-            return true;
-        // Segments are skipped by their length, never searched: an Exif thumbnail carries an
-        // end-of-image marker of its own.
-        const quint16 segmentLength = bigEndian16(data, position);
-        if (segmentLength < 2)
-            return true;
-        position += segmentLength;
-    }
-    return true;
-}
-
 // ---- GIF ----
 
 constexpr qint64 gifScreenDescriptorEnd = 13;
@@ -393,12 +327,13 @@ bool isCutShort(PictureFormat format, const QByteArray &data)
         return isBmpCutShort(data);
     case PictureFormat::Png:
         return isPngCutShort(data);
-    case PictureFormat::Jpeg:
-        return isJpegCutShort(data);
     case PictureFormat::Gif:
         return isGifCutShort(data);
     case PictureFormat::WebP:
         return isWebPCutShort(data);
+    case PictureFormat::Jpeg:
+        // libjpeg warns of data that ends early or does not decode, and the JPEG codec
+        // refuses the file on that warning.
     case PictureFormat::Tiff:
         // Qt's TIFF reader (libtiff) refuses a cut-short file by itself: a missing directory,
         // a missing out-of-line tag value and a missing strip byte all make it fail with an

@@ -1,3 +1,4 @@
+#include "PictureCodec.h"
 #include "PictureFormat.h"
 
 #include <QBuffer>
@@ -191,8 +192,10 @@ const Fixture webp{"WebP", PictureFormat::WebP, webpFile, 12};
 const Fixture tiff{"Tiff", PictureFormat::Tiff, tiffFile, 8};
 const Fixture directoryFirstTiff{"DirectoryFirstTiff", PictureFormat::Tiff, directoryFirstTiffFile, 8};
 
-const auto checkedFixtures = ::testing::Values(png, jpeg, progressiveJpeg, bmp, topDownBmp, coreHeaderBmp,
+const auto checkedFixtures = ::testing::Values(png, bmp, topDownBmp, coreHeaderBmp,
                                                rle8Bmp, rle4Bmp, gif, localColourTableGif, webp);
+// Formats whose library reports a cut or damaged file itself: their codec judges them.
+const auto decoderCheckedFixtures = ::testing::Values(jpeg, progressiveJpeg);
 const auto tiffFixtures = ::testing::Values(tiff, directoryFirstTiff);
 
 std::string fixtureName(const ::testing::TestParamInfo<Fixture> &info)
@@ -222,6 +225,7 @@ TEST_P(WholeFile, IsNotCutShort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Checked, WholeFile, checkedFixtures, fixtureName);
+INSTANTIATE_TEST_SUITE_P(DecoderChecked, WholeFile, decoderCheckedFixtures, fixtureName);
 INSTANTIATE_TEST_SUITE_P(Tiff, WholeFile, tiffFixtures, fixtureName);
 
 // ---- Files cut at typical points ----
@@ -286,6 +290,30 @@ INSTANTIATE_TEST_SUITE_P(Checked, CutFile,
                                                               CutPoint::OneByteShort)),
                          cutFixtureName);
 
+// True when the format's codec refuses the file as damaged or cut short.
+bool isRefusedAsDamaged(PictureFormat format, const QByteArray &bytes)
+{
+    try {
+        codecFor(format).decode(bytes);
+    } catch (const DecodeFailure &failure) {
+        return failure.problem() == DecodeProblem::Damaged;
+    }
+    return false;
+}
+
+class CutFileForItsDecoder : public ::testing::TestWithParam<CutFixture> {};
+
+TEST_P(CutFileForItsDecoder, IsRefusedAsDamaged)
+{
+    EXPECT_TRUE(isRefusedAsDamaged(std::get<0>(GetParam()).format, cutFile(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(DecoderChecked, CutFileForItsDecoder,
+                         ::testing::Combine(decoderCheckedFixtures,
+                                            ::testing::Values(CutPoint::AfterHeader, CutPoint::Middle,
+                                                              CutPoint::OneByteShort)),
+                         cutFixtureName);
+
 // isCutShort leaves TIFF alone because Qt's reader refuses such files by itself; should a
 // Qt upgrade start filling them in instead, this is where it shows.
 class CutTiff : public ::testing::TestWithParam<CutFixture> {};
@@ -336,17 +364,6 @@ QByteArray jpegCutAfterItsThumbnail()
     const qsizetype thumbnailEnd = 2 + 4 + 6 + jpegFile().size();
     return jpegWithThumbnail().left(thumbnailEnd);
 }
-
-// Not a decodable picture: only the layout of one scan's entropy-coded data matters here,
-// with a stuffed 0xFF, a restart marker, and a fill byte before another restart marker.
-QByteArray jpegScanWithStuffingRestartsAndFill()
-{
-    return fromBytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00,
-                      0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xFF, 0xD7, 0x78,
-                      0xFF, 0xD9});
-}
-
-QByteArray jpegScanCutBeforeEndOfImage() { return jpegScanWithStuffingRestartsAndFill().chopped(2); }
 
 QByteArray rle8CutBeforeEndOfBitmap() { return rle8BmpFile().chopped(2); }
 QByteArray rle8CutAfterRunLookingLikeEndOfBitmap() { return rle8BmpFile().left(rle8FirstRowEnd); }
@@ -408,13 +425,6 @@ TEST_P(Edited, IsJudgedByItsStructure)
 INSTANTIATE_TEST_SUITE_P(
     Files, Edited,
     ::testing::Values(
-        EditedFile{"JpegCutBeforeEndOfImage", PictureFormat::Jpeg, jpegCutBeforeEndOfImage, true},
-        EditedFile{"ProgressiveJpegCutBeforeEndOfImage", PictureFormat::Jpeg, progressiveJpegCutBeforeEndOfImage, true},
-        EditedFile{"JpegWithBytesAfterEndOfImage", PictureFormat::Jpeg, jpegWithBytesAfterEndOfImage, false},
-        EditedFile{"JpegWithThumbnail", PictureFormat::Jpeg, jpegWithThumbnail, false},
-        EditedFile{"JpegCutAfterItsThumbnail", PictureFormat::Jpeg, jpegCutAfterItsThumbnail, true},
-        EditedFile{"JpegScanWithStuffingRestartsAndFill", PictureFormat::Jpeg, jpegScanWithStuffingRestartsAndFill, false},
-        EditedFile{"JpegScanCutBeforeEndOfImage", PictureFormat::Jpeg, jpegScanCutBeforeEndOfImage, true},
         EditedFile{"Rle8CutBeforeEndOfBitmap", PictureFormat::Bmp, rle8CutBeforeEndOfBitmap, true},
         EditedFile{"Rle8CutAfterRunLookingLikeEndOfBitmap", PictureFormat::Bmp, rle8CutAfterRunLookingLikeEndOfBitmap, true},
         EditedFile{"BmpWithHostileDimensions", PictureFormat::Bmp, bmpWithHostileDimensions, true},
@@ -426,9 +436,26 @@ INSTANTIATE_TEST_SUITE_P(
         EditedFile{"WebPClaimingFourGigabytes", PictureFormat::WebP, webpClaimingFourGigabytes, true},
         EditedFile{"EmptyBmp", PictureFormat::Bmp, nothing, true},
         EditedFile{"EmptyPng", PictureFormat::Png, nothing, true},
-        EditedFile{"EmptyJpeg", PictureFormat::Jpeg, nothing, true},
         EditedFile{"EmptyGif", PictureFormat::Gif, nothing, true},
         EditedFile{"EmptyWebP", PictureFormat::WebP, nothing, true}),
+    [](const ::testing::TestParamInfo<EditedFile> &info) { return std::string(info.param.name); });
+
+class EditedForItsDecoder : public ::testing::TestWithParam<EditedFile> {};
+
+TEST_P(EditedForItsDecoder, IsJudgedByItsDecoder)
+{
+    EXPECT_EQ(isRefusedAsDamaged(GetParam().format, GetParam().bytes()), GetParam().cutShort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EditedForItsDecoder,
+    ::testing::Values(
+        EditedFile{"JpegCutBeforeEndOfImage", PictureFormat::Jpeg, jpegCutBeforeEndOfImage, true},
+        EditedFile{"ProgressiveJpegCutBeforeEndOfImage", PictureFormat::Jpeg, progressiveJpegCutBeforeEndOfImage, true},
+        EditedFile{"JpegWithBytesAfterEndOfImage", PictureFormat::Jpeg, jpegWithBytesAfterEndOfImage, false},
+        EditedFile{"JpegWithThumbnail", PictureFormat::Jpeg, jpegWithThumbnail, false},
+        EditedFile{"JpegCutAfterItsThumbnail", PictureFormat::Jpeg, jpegCutAfterItsThumbnail, true},
+        EditedFile{"EmptyJpeg", PictureFormat::Jpeg, nothing, true}),
     [](const ::testing::TestParamInfo<EditedFile> &info) { return std::string(info.param.name); });
 
 // ---- Sniffing of what is not one of our pictures, or barely is ----
