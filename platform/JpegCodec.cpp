@@ -251,8 +251,9 @@ void applyVariant(jpeg_compress_struct &cinfo, const JpegVariant &variant)
     }
     if (!ownTables)
         jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.optimize_coding = TRUE;
+    // Arithmetic coding adapts by itself; libjpeg optimises Huffman tables only.
     cinfo.arith_code = variant.arithmetic;
+    cinfo.optimize_coding = !variant.arithmetic;
     cinfo.restart_interval = variant.restartInterval;
     if (variant.progressive)
         jpeg_simple_progression(&cinfo);
