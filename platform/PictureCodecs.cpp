@@ -2,6 +2,7 @@
 
 #include "JpegCodec.h"
 #include "QtPictureCodec.h"
+#include "WebPCodec.h"
 
 #include <stdexcept>
 
@@ -17,8 +18,9 @@ void checkDeclaredSize(QSize size)
 const PictureCodec &codecFor(PictureFormat format)
 {
     static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png),
-        gif(PictureFormat::Gif), tiff(PictureFormat::Tiff), webp(PictureFormat::WebP);
+        gif(PictureFormat::Gif), tiff(PictureFormat::Tiff);
     static const JpegCodec jpeg;
+    static const WebPCodec webp;
     switch (format) {
     case PictureFormat::Bmp:
         return bmp;

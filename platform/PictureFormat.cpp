@@ -250,16 +250,6 @@ bool isGifCutShort(const QByteArray &data)
     return true;
 }
 
-// ---- WebP ----
-
-bool isWebPCutShort(const QByteArray &data)
-{
-    constexpr qint64 riffHeaderSize = 8; // "RIFF" and the size field, which the size leaves out
-    if (!hasBytes(data, 0, riffHeaderSize))
-        return true;
-    return !hasBytes(data, riffHeaderSize, littleEndian32(data, 4));
-}
-
 } // namespace
 
 PictureFormat sniffPictureFormat(const QByteArray &data)
@@ -329,11 +319,11 @@ bool isCutShort(PictureFormat format, const QByteArray &data)
         return isPngCutShort(data);
     case PictureFormat::Gif:
         return isGifCutShort(data);
-    case PictureFormat::WebP:
-        return isWebPCutShort(data);
     case PictureFormat::Jpeg:
         // libjpeg warns of data that ends early or does not decode, and the JPEG codec
         // refuses the file on that warning.
+    case PictureFormat::WebP:
+        // libwebp checks the RIFF size and every chunk against the data it is given.
     case PictureFormat::Tiff:
         // Qt's TIFF reader (libtiff) refuses a cut-short file by itself: a missing directory,
         // a missing out-of-line tag value and a missing strip byte all make it fail with an

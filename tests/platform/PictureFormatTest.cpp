@@ -193,9 +193,9 @@ const Fixture tiff{"Tiff", PictureFormat::Tiff, tiffFile, 8};
 const Fixture directoryFirstTiff{"DirectoryFirstTiff", PictureFormat::Tiff, directoryFirstTiffFile, 8};
 
 const auto checkedFixtures = ::testing::Values(png, bmp, topDownBmp, coreHeaderBmp,
-                                               rle8Bmp, rle4Bmp, gif, localColourTableGif, webp);
+                                               rle8Bmp, rle4Bmp, gif, localColourTableGif);
 // Formats whose library reports a cut or damaged file itself: their codec judges them.
-const auto decoderCheckedFixtures = ::testing::Values(jpeg, progressiveJpeg);
+const auto decoderCheckedFixtures = ::testing::Values(jpeg, progressiveJpeg, webp);
 const auto tiffFixtures = ::testing::Values(tiff, directoryFirstTiff);
 
 std::string fixtureName(const ::testing::TestParamInfo<Fixture> &info)
@@ -433,11 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditedFile{"BmpCarryingPngCutShort", PictureFormat::Bmp, bmpCarryingPngCutShort, true},
         EditedFile{"PngWithFourGigabyteFirstChunk", PictureFormat::Png, pngWithFourGigabyteFirstChunk, true},
         EditedFile{"GifCutInsideItsPixelData", PictureFormat::Gif, gifCutInsideItsPixelData, true},
-        EditedFile{"WebPClaimingFourGigabytes", PictureFormat::WebP, webpClaimingFourGigabytes, true},
         EditedFile{"EmptyBmp", PictureFormat::Bmp, nothing, true},
         EditedFile{"EmptyPng", PictureFormat::Png, nothing, true},
-        EditedFile{"EmptyGif", PictureFormat::Gif, nothing, true},
-        EditedFile{"EmptyWebP", PictureFormat::WebP, nothing, true}),
+        EditedFile{"EmptyGif", PictureFormat::Gif, nothing, true}),
     [](const ::testing::TestParamInfo<EditedFile> &info) { return std::string(info.param.name); });
 
 class EditedForItsDecoder : public ::testing::TestWithParam<EditedFile> {};
@@ -455,7 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditedFile{"JpegWithBytesAfterEndOfImage", PictureFormat::Jpeg, jpegWithBytesAfterEndOfImage, false},
         EditedFile{"JpegWithThumbnail", PictureFormat::Jpeg, jpegWithThumbnail, false},
         EditedFile{"JpegCutAfterItsThumbnail", PictureFormat::Jpeg, jpegCutAfterItsThumbnail, true},
-        EditedFile{"EmptyJpeg", PictureFormat::Jpeg, nothing, true}),
+        EditedFile{"EmptyJpeg", PictureFormat::Jpeg, nothing, true},
+        EditedFile{"WebPClaimingFourGigabytes", PictureFormat::WebP, webpClaimingFourGigabytes, true},
+        EditedFile{"EmptyWebP", PictureFormat::WebP, nothing, true}),
     [](const ::testing::TestParamInfo<EditedFile> &info) { return std::string(info.param.name); });
 
 // ---- Sniffing of what is not one of our pictures, or barely is ----
