@@ -30,6 +30,28 @@ bool startsWith(const jpeg_marker_struct *marker, const char *prefix, size_t siz
     return marker->data_length >= size && std::memcmp(marker->data, prefix, size) == 0;
 }
 
+// A file opened with libjpeg and its header read, with its markers kept when asked.
+struct OpenedJpeg
+{
+    OpenedJpeg(const QByteArray &file, bool keepMarkers)
+    {
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(file.constData()), (unsigned long)file.size());
+        for (int app = 1; keepMarkers && app < 16; ++app)
+            jpeg_save_markers(&cinfo, JPEG_APP0 + app, 0xFFFF);
+        if (keepMarkers)
+            jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
+        jpeg_read_header(&cinfo, TRUE);
+    }
+    ~OpenedJpeg() { jpeg_destroy_decompress(&cinfo); }
+    OpenedJpeg(const OpenedJpeg &) = delete;
+    OpenedJpeg &operator=(const OpenedJpeg &) = delete;
+
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+};
+
 } // namespace
 
 QByteArray jpegFile(const QImage &picture, const JpegRecipe &recipe)
@@ -99,15 +121,8 @@ QByteArray jpegFile(const QImage &picture, const JpegRecipe &recipe)
 
 JpegHeader jpegHeader(const QByteArray &file)
 {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(file.constData()), (unsigned long)file.size());
-    jpeg_save_markers(&cinfo, JPEG_COM, 0xFFFF);
-    for (int app = 1; app < 16; ++app)
-        jpeg_save_markers(&cinfo, JPEG_APP0 + app, 0xFFFF);
-    jpeg_read_header(&cinfo, TRUE);
+    OpenedJpeg opened(file, true);
+    jpeg_decompress_struct &cinfo = opened.cinfo;
     JpegHeader header;
     header.colourSpace = cinfo.jpeg_color_space;
     for (int c = 0; c < cinfo.num_components; ++c)
@@ -140,18 +155,13 @@ JpegHeader jpegHeader(const QByteArray &file)
     if (jpeg_read_icc_profile(&cinfo, &icc, &iccSize))
         header.icc = QByteArray(reinterpret_cast<const char *>(icc), qsizetype(iccSize));
     std::free(icc);
-    jpeg_destroy_decompress(&cinfo);
     return header;
 }
 
 QImage storedJpegPixels(const QByteArray &file)
 {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(file.constData()), (unsigned long)file.size());
-    jpeg_read_header(&cinfo, TRUE);
+    OpenedJpeg opened(file, false);
+    jpeg_decompress_struct &cinfo = opened.cinfo;
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     QImage pixels(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
@@ -160,7 +170,6 @@ QImage storedJpegPixels(const QByteArray &file)
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
     return pixels.convertToFormat(QImage::Format_RGB32);
 }
 
