@@ -244,8 +244,10 @@ void applyVariant(jpeg_compress_struct &cinfo, const JpegVariant &variant)
             continue;
         if (!cinfo.quant_tbl_ptrs[t])
             cinfo.quant_tbl_ptrs[t] = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(&cinfo));
-        std::memcpy(cinfo.quant_tbl_ptrs[t]->quantval, variant.quantTables[t]->data(),
-                    sizeof(cinfo.quant_tbl_ptrs[t]->quantval));
+        // A step of 0 decodes (its coefficient is always 0) but libjpeg's encoder divides
+        // by it; the finest step, 1, gives the same picture.
+        for (int i = 0; i < DCTSIZE2; ++i)
+            cinfo.quant_tbl_ptrs[t]->quantval[i] = std::max<UINT16>(1, (*variant.quantTables[t])[i]);
         cinfo.quant_tbl_ptrs[t]->sent_table = FALSE;
         ownTables = true;
     }

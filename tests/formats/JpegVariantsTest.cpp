@@ -145,6 +145,22 @@ TEST(JpegOrientation, TurnedPhotoComesBackUprightWithItsProfile)
     EXPECT_EQ(tags.count("Exif.Thumbnail.JPEGInterchangeFormat"), 0u);
 }
 
+// libjpeg decodes a quantisation step of 0 but its encoder divides by it: such a file
+// once ended the program with a floating-point exception on OK.
+TEST(JpegQuantisation, ZeroStepIsSavedAsTheFinestStep)
+{
+    QByteArray file = jpegFile(photo(), {});
+    const qsizetype table = file.indexOf("\xFF\xDB");
+    ASSERT_GT(table, 0);
+    constexpr qsizetype lastStepOfTheFirstTable = 4 + 1 + 63;
+    file[table + lastStepOfTheFirstTable] = 0;
+
+    const QByteArray saved = savedAfterOk(file, 0);
+
+    EXPECT_EQ(jpegHeader(saved).quantTables.at(0).at(63), 1);
+    EXPECT_GE(psnr(decodedPixels(saved), decodedPixels(file)), 45);
+}
+
 // Valid files of processes libjpeg does not decode are named as such, not as damaged.
 struct RefusedJpeg
 {
