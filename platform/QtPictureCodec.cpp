@@ -34,40 +34,6 @@ QSize declaredSize(PictureFormat format, const QByteArray &data, QImageReader &r
     return !size.isValid() && format == PictureFormat::Bmp ? bmpDeclaredSize(data) : size;
 }
 
-// libjpeg decodes a scan that ends early by filling in the rest and only warns about
-// it: the warning is the one sign that the picture is not whole. Pictures are decoded
-// on the GUI thread only, so there is never more than one watch at a time.
-class FilledInDataWatch
-{
-public:
-    FilledInDataWatch()
-    {
-        s_sawFilledInData = false;
-        s_previous = qInstallMessageHandler(&FilledInDataWatch::handle);
-    }
-    ~FilledInDataWatch() { qInstallMessageHandler(s_previous); }
-    FilledInDataWatch(const FilledInDataWatch &) = delete;
-    FilledInDataWatch &operator=(const FilledInDataWatch &) = delete;
-
-    bool sawFilledInData() const { return s_sawFilledInData; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        // "Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment";
-        // Vorlix reports the file as damaged instead, so these are not passed on.
-        if (type == QtWarningMsg && message.contains(QLatin1String("premature end"), Qt::CaseInsensitive)) {
-            s_sawFilledInData = true;
-            return;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline bool s_sawFilledInData = false;
-};
-
 // Written back in the format it was read in; a format Qt reads but cannot write
 // (GIF) becomes a Windows bitmap.
 PictureFormat savedFormat(PictureFormat read)
@@ -78,12 +44,6 @@ PictureFormat savedFormat(PictureFormat read)
 void setQuality(QImageWriter &writer, PictureFormat format)
 {
     switch (format) {
-    case PictureFormat::Jpeg:
-        writer.setQuality(95);
-        break;
-    case PictureFormat::WebP:
-        writer.setQuality(100); // lossless: every pixel stays as swirled
-        break;
     case PictureFormat::Tiff:
         writer.setCompression(1); // LZW, lossless
         break;
@@ -113,13 +73,7 @@ Picture QtPictureCodec::decode(const QByteArray &file) const
     // The size is checked above; the decoders' own default limit would refuse photos.
     reader.setAllocationLimit(0);
 
-    QImage image;
-    {
-        const FilledInDataWatch watch;
-        image = reader.read();
-        if (watch.sawFilledInData())
-            throw DecodeFailure(DecodeProblem::Damaged);
-    }
+    QImage image = reader.read();
     if (image.isNull())
         throw DecodeFailure(reader.error() == QImageReader::InvalidDataError
                                     || reader.error() == QImageReader::UnknownError

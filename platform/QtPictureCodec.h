@@ -3,8 +3,8 @@
 #include "PictureCodec.h"
 
 // A format read and written through Qt's own image plugins, with the checks Qt leaves
-// out: the size before decoding, a structural walk for files that end early, the
-// frame count, and libjpeg's warning about data it filled in.
+// out: the size before decoding, a structural walk for files that end early, and the
+// frame count.
 class QtPictureCodec : public PictureCodec
 {
 public:
