@@ -96,6 +96,41 @@ void swapExisting(Exiv2::XmpData &data, const char *first, const char *second)
     b->setValue(value);
 }
 
+// The block with the edited tags: updated where the tags are when inPlace and exiv2 can
+// do so without moving any, else written anew. Empty when exiv2 fails.
+QByteArray encodedExif(const QByteArray &block, const Exiv2::ExifData &data, Exiv2::ByteOrder byteOrder, bool inPlace)
+{
+    try {
+        QByteArray original = block;
+        Exiv2::Blob rewritten;
+        const Exiv2::WriteMethod method = inPlace
+            ? Exiv2::ExifParser::encode(rewritten, reinterpret_cast<Exiv2::byte *>(original.data()),
+                                        uint32_t(original.size()), byteOrder, data)
+            : (Exiv2::ExifParser::encode(rewritten, byteOrder, data), Exiv2::wmIntrusive);
+        if (method == Exiv2::wmNonIntrusive)
+            return original;
+        return QByteArray(reinterpret_cast<const char *>(rewritten.data()), qsizetype(rewritten.size()));
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (...) {
+        return {};
+    }
+}
+
+// True when the block says what the result is: upright, of its size, without a preview.
+bool describesResult(const QByteArray &block, QSize size)
+{
+    Exiv2::ExifData data;
+    if (!readExif(block, data))
+        return false;
+    auto holds = [&](const char *key, long value) {
+        const auto datum = data.findKey(Exiv2::ExifKey(key));
+        return datum == data.end() || datum->count() == 0 || datum->toLong() == value;
+    };
+    return holds("Exif.Image.Orientation", 1) && holds("Exif.Photo.PixelXDimension", size.width())
+        && holds("Exif.Photo.PixelYDimension", size.height()) && !hasThumbnail(data);
+}
+
 } // namespace
 
 int exifOrientation(const QByteArray &exif)
@@ -131,19 +166,14 @@ QByteArray exifForResult(const QByteArray &exif, QSize size)
     // Untouched, the block is kept exactly, maker notes and all.
     if (!changed)
         return exif;
-    try {
-        QByteArray original = exif; // updated in place when exiv2 can write without moving tags
-        Exiv2::Blob rewritten;
-        const Exiv2::WriteMethod method = Exiv2::ExifParser::encode(
-            rewritten, reinterpret_cast<Exiv2::byte *>(original.data()), uint32_t(original.size()), byteOrder, data);
-        if (method == Exiv2::wmNonIntrusive)
-            return original;
-        return QByteArray(reinterpret_cast<const char *>(rewritten.data()), qsizetype(rewritten.size()));
-    } catch (const std::bad_alloc &) {
-        throw;
-    } catch (...) {
-        return {};
+    // exiv2 may say it rewrote a damaged block in place while it left a tag as it was,
+    // so each rewriting is read back; one that does not describe the result is not used.
+    for (const bool inPlace : {true, false}) {
+        const QByteArray rewritten = encodedExif(exif, data, byteOrder, inPlace);
+        if (!rewritten.isEmpty() && describesResult(rewritten, size))
+            return rewritten;
     }
+    return {};
 }
 
 QByteArray xmpForResult(const QByteArray &xmp)

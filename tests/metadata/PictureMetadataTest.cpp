@@ -127,6 +127,26 @@ const DamagedBlock damagedBlocks[] = {
 INSTANTIATE_TEST_SUITE_P(Blocks, DamagedExifBlock, ::testing::ValuesIn(damagedBlocks),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A camera block with a few bytes changed (a tag number, a count, a GPS value), as the
+// fuzzer made it: exiv2 said it had rewritten the block in place, yet the Orientation
+// stayed 8, so the saved picture was shown turned a second time.
+TEST(ExifForResult, BlockRewrittenInPlaceStillSaysUpright)
+{
+    QByteArray block = cameraExif({8, {16, 12}, true, false});
+    ASSERT_EQ(block.size(), 296) << "the fixture the edits below were found in";
+    block[198] = char(0x80);
+    block[205] = char(65);
+    block[257] = char(1);
+    block[258] = char(252);
+    ASSERT_EQ(exifOrientation(block), 8);
+
+    const QByteArray result = exifForResult(block, QSize(12, 16));
+
+    EXPECT_EQ(exifOrientation(result), 1);
+    EXPECT_EQ(tagOf(result, "Exif.Image.Orientation"), "1");
+    EXPECT_EQ(tagOf(result, "Exif.Image.Make"), keptCameraTags().at("Exif.Image.Make"));
+}
+
 TEST(ExifForResult, UnreadableBlockIsLeftOut)
 {
     EXPECT_TRUE(exifForResult(QByteArray("this is no EXIF block at all"), QSize(3, 4)).isEmpty());
