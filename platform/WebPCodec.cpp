@@ -10,6 +10,9 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <new>
 
@@ -25,6 +28,7 @@ struct WebPVariant : FormatVariant
     int quality = DefaultLossyQuality;
     int alphaCompression = 1; // 0: stored as it is, 1: lossless-compressed
     bool alphaFiltered = false;
+    qsizetype frameSize = 0; // the picture's own chunks, metadata left out
     QByteArray icc, exif, xmp;
 };
 
@@ -93,6 +97,7 @@ void readFrameVariant(const WebPDemuxer *demuxer, WebPVariant &variant)
     WebPIterator frame;
     if (WebPDemuxGetFrame(demuxer, 1, &frame)) {
         const QByteArrayView bytes(reinterpret_cast<const char *>(frame.fragment.bytes), qsizetype(frame.fragment.size));
+        variant.frameSize = bytes.size();
         for (const FrameChunk &chunk : frameChunks(bytes)) {
             if (chunk.fourcc == "ALPH" && !chunk.payload.isEmpty()) {
                 const quint8 header = quint8(chunk.payload[0]);
@@ -134,24 +139,8 @@ QImage decodedPixels(const QByteArray &file, QSize size)
     throw EncodeFailure(QStringLiteral("the picture could not be encoded as WebP"));
 }
 
-QByteArray encodedFrame(const QImage &image, const WebPVariant &variant)
+QByteArray encodedOnce(const QImage &rgba, bool alpha, const WebPConfig &config)
 {
-    WebPConfig config;
-    if (!WebPConfigInit(&config))
-        failEncode(VP8_ENC_ERROR_INVALID_CONFIGURATION);
-    config.lossless = variant.lossless;
-    // Lossless: libwebp's default effort, with every colour kept, also where nothing shows.
-    // Lossy: the file's own quality, so that the size stays near the file's.
-    config.quality = variant.lossless ? 75 : float(variant.quality);
-    config.exact = variant.lossless;
-    config.alpha_compression = variant.alphaCompression;
-    config.alpha_filtering = variant.alphaFiltered ? 1 : 0;
-    config.alpha_quality = 100;
-    config.thread_level = 1;
-
-    const QImage rgba = image.convertToFormat(variant.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-    if (rgba.isNull())
-        throw std::bad_alloc();
     WebPPicture picture;
     if (!WebPPictureInit(&picture))
         failEncode(VP8_ENC_ERROR_INVALID_CONFIGURATION);
@@ -163,8 +152,8 @@ QByteArray encodedFrame(const QImage &image, const WebPVariant &variant)
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &writer;
     const int stride = int(rgba.bytesPerLine());
-    const bool imported = variant.alpha ? WebPPictureImportRGBA(&picture, rgba.constBits(), stride)
-                                        : WebPPictureImportRGBX(&picture, rgba.constBits(), stride);
+    const bool imported = alpha ? WebPPictureImportRGBA(&picture, rgba.constBits(), stride)
+                                : WebPPictureImportRGBX(&picture, rgba.constBits(), stride);
     const bool encoded = imported && WebPEncode(&config, &picture);
     const WebPEncodingError error = imported ? picture.error_code : VP8_ENC_ERROR_OUT_OF_MEMORY;
     QByteArray bytes;
@@ -175,6 +164,42 @@ QByteArray encodedFrame(const QImage &image, const WebPVariant &variant)
     if (!encoded)
         failEncode(error);
     return bytes;
+}
+
+bool isFarFrom(qsizetype size, qsizetype target)
+{
+    constexpr double closeEnough = 0.10;
+    return std::abs(double(size) / double(target) - 1) > closeEnough;
+}
+
+QByteArray encodedFrame(const QImage &image, const WebPVariant &variant)
+{
+    WebPConfig config;
+    if (!WebPConfigInit(&config))
+        failEncode(VP8_ENC_ERROR_INVALID_CONFIGURATION);
+    config.lossless = variant.lossless;
+    // Lossless: libwebp's default effort, with every colour kept, also where nothing shows.
+    // Lossy: the file's own quality, so that its quantisers, and with them the size, stay.
+    config.quality = variant.lossless ? 75 : float(variant.quality);
+    config.exact = variant.lossless;
+    config.alpha_compression = variant.alphaCompression;
+    config.alpha_filtering = variant.alphaFiltered ? 1 : 0;
+    config.alpha_quality = 100;
+    config.thread_level = 1;
+
+    const QImage rgba = image.convertToFormat(variant.alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    if (rgba.isNull())
+        throw std::bad_alloc();
+    QByteArray frame = encodedOnce(rgba, variant.alpha, config);
+    // The quality read from the header misses where another encoder, or content that
+    // libwebp's segments split unevenly, set the quantisers: then libwebp's own search
+    // for the file's size, from that quality on, does better in size and in picture.
+    if (!variant.lossless && variant.frameSize > 0 && isFarFrom(frame.size(), variant.frameSize)) {
+        config.target_size = int(std::min<qsizetype>(variant.frameSize, INT_MAX));
+        config.pass = 6;
+        frame = encodedOnce(rgba, variant.alpha, config);
+    }
+    return frame;
 }
 
 WebPData dataOf(const QByteArray &bytes)

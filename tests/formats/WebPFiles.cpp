@@ -50,6 +50,8 @@ QByteArray webpFile(const QImage &picture, const WebPRecipe &recipe)
     WebPConfigInit(&config);
     config.lossless = recipe.lossless;
     config.quality = float(recipe.quality);
+    config.method = recipe.method;
+    config.sns_strength = recipe.spatialNoiseShaping;
     config.alpha_compression = recipe.alphaCompression;
     config.alpha_filtering = recipe.alphaFiltering;
     config.exact = recipe.exact;

@@ -83,6 +83,8 @@ void withMetadata(WebPRecipe &r, int orientation)
 const WebPRow lossyRows[] = {
     {"LossyQuality75", {}},
     {"LossyQuality90", recipe([](WebPRecipe &r) { r.quality = 90; })},
+    // Quantisers spread far about the quality's own: the quality read back misses the size.
+    {"LossyWithWideSegmentSpread", recipe([](WebPRecipe &r) { r.method = 6, r.spatialNoiseShaping = 90; })},
     {"LossyWithAlpha", recipe([](WebPRecipe &r) { r.alpha = true; })},
     {"LossyWithAlphaStoredPlain", recipe([](WebPRecipe &r) { r.alpha = true, r.alphaCompression = 0, r.alphaFiltering = 0; })},
     {"LossyWithIccExifAndXmp", recipe([](WebPRecipe &r) { withMetadata(r, 1); })},
