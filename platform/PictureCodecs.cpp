@@ -2,9 +2,10 @@
 
 #include "BmpCodec.h"
 #include "GifCodec.h"
+#include "JpegCodec.h"
 #include "PngCodec.h"
-#include "QtPictureCodec.h"
 #include "TiffCodec.h"
+#include "WebPCodec.h"
 
 #include <stdexcept>
 
@@ -21,9 +22,10 @@ const PictureCodec &codecFor(PictureFormat format)
 {
     static const BmpCodec bmp;
     static const GifCodec gif;
+    static const JpegCodec jpeg;
     static const PngCodec png;
     static const TiffCodec tiff;
-    static const QtPictureCodec jpeg(PictureFormat::Jpeg), webp(PictureFormat::WebP);
+    static const WebPCodec webp;
     switch (format) {
     case PictureFormat::Bmp:
         return bmp;

@@ -4,7 +4,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -21,19 +20,9 @@ bool hasBytesAt(const QByteArray &data, qint64 offset, QByteArrayView expected)
         && QByteArrayView(data).sliced(offset, expected.size()) == expected;
 }
 
-quint8 byteAt(const QByteArray &data, qint64 offset)
-{
-    return quint8(data[offset]);
-}
-
 quint32 littleEndian32(const QByteArray &data, qint64 offset)
 {
     return qFromLittleEndian<quint32>(data.constData() + offset);
-}
-
-quint16 bigEndian16(const QByteArray &data, qint64 offset)
-{
-    return qFromBigEndian<quint16>(data.constData() + offset);
 }
 
 constexpr QByteArrayView pngSignature("\x89PNG\r\n\x1a\n", 8);
@@ -59,77 +48,6 @@ bool looksLikeBmp(const QByteArray &data)
 {
     return hasBytesAt(data, 0, "BM") && hasBytes(data, bmpFileHeaderSize, 4)
         && isKnownBmpInfoHeaderSize(littleEndian32(data, bmpFileHeaderSize));
-}
-
-// ---- JPEG ----
-
-constexpr quint8 jpegStartOfImage = 0xD8;
-constexpr quint8 jpegEndOfImage = 0xD9;
-
-bool isJpegRestartMarker(quint8 code)
-{
-    return code >= 0xD0 && code <= 0xD7;
-}
-
-bool isJpegStandaloneMarker(quint8 code)
-{
-    constexpr quint8 temporary = 0x01;
-    return code == temporary || code == jpegStartOfImage;
-}
-
-// The position of the next marker's code byte, passing over what libjpeg passes over too:
-// entropy-coded data with its stuffed 0xFF 0x00 pairs and restart markers, fill bytes
-// before a marker, and stray bytes between segments.
-std::optional<qint64> findNextJpegMarker(const QByteArray &data, qint64 position)
-{
-    const QByteArrayView bytes(data);
-    while (true) {
-        const qint64 prefix = bytes.indexOf('\xFF', position);
-        if (prefix < 0)
-            return std::nullopt;
-        qint64 code = prefix + 1;
-        while (hasBytes(data, code, 1) && byteAt(data, code) == 0xFF)
-            ++code;
-        if (!hasBytes(data, code, 1))
-            return std::nullopt;
-        if (byteAt(data, code) != 0x00 && !isJpegRestartMarker(byteAt(data, code)))
-            return code;
-        position = code + 1;
-    }
-}
-
-bool isJpegCutShort(const QByteArray &data)
-{
-    if (!hasBytesAt(data, 0, jpegStart))
-        return true;
-    qint64 position = 2;
-    while (const std::optional<qint64> code = findNextJpegMarker(data, position)) {
-        const quint8 marker = byteAt(data, *code);
-        if (marker == jpegEndOfImage)
-            return false;
-        position = *code + 1;
-        if (isJpegStandaloneMarker(marker))
-            continue;
-        if (!hasBytes(data, position, 2))
-            return true;
-        // Segments are skipped by their length, never searched: an Exif thumbnail carries an
-        // end-of-image marker of its own.
-        const quint16 segmentLength = bigEndian16(data, position);
-        if (segmentLength < 2)
-            return true;
-        position += segmentLength;
-    }
-    return true;
-}
-
-// ---- WebP ----
-
-bool isWebPCutShort(const QByteArray &data)
-{
-    constexpr qint64 riffHeaderSize = 8; // "RIFF" and the size field, which the size leaves out
-    if (!hasBytes(data, 0, riffHeaderSize))
-        return true;
-    return !hasBytes(data, riffHeaderSize, littleEndian32(data, 4));
 }
 
 } // namespace
@@ -192,27 +110,4 @@ QByteArray qtFormatName(PictureFormat format)
         break;
     }
     return {};
-}
-
-bool isCutShort(PictureFormat format, const QByteArray &data)
-{
-    switch (format) {
-    case PictureFormat::Jpeg:
-        return isJpegCutShort(data);
-    case PictureFormat::WebP:
-        return isWebPCutShort(data);
-    case PictureFormat::Png:
-        // libpng reads every chunk to IEND with its CRC and refuses a file that ends
-        // early or whose pixel data falls short.
-    case PictureFormat::Bmp:
-    case PictureFormat::Gif:
-        // Their codecs refuse a file that ends early by themselves (BmpCodec, and giflib).
-    case PictureFormat::Tiff:
-        // libtiff refuses a cut-short file by itself: a missing directory, a missing
-        // out-of-line tag value and a missing strip byte all make it fail with an error rather
-        // than fill in, whether the directory comes before or after the strips.
-    case PictureFormat::Unknown:
-        break;
-    }
-    return false;
 }

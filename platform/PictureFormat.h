@@ -13,6 +13,3 @@ bool isCutBeforeItsFormatShows(const QByteArray &data);
 
 // The name Qt's image readers and writers know the format by: "bmp", "png", "jpeg", "gif", "tiff", "webp" (empty for Unknown).
 QByteArray qtFormatName(PictureFormat format);
-
-// True when the file's own structure shows that it ends before its last part.
-bool isCutShort(PictureFormat format, const QByteArray &data);

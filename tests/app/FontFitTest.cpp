@@ -95,21 +95,25 @@ TEST_P(DialogAtFont, EveryTextFitsItsControlAndTheDialogHoldsThemAll)
     const FontRow row = GetParam();
     const DesktopFont font(row);
     const Language language(row.language);
-    if (row.language)
+    if (row.language) {
         ASSERT_TRUE(language.loaded) << "no built-in translation for " << row.language;
+    }
     OpenDialog dialog(distinctPicture(12, 9));
     frmVorlix &form = dialog.form();
     // A font that is not installed would be stood in for without a word ("Sans" is
     // fontconfig's alias, whatever it names).
-    if (QLatin1String(row.family) != QLatin1String("Sans"))
+    if (QLatin1String(row.family) != QLatin1String("Sans")) {
         ASSERT_EQ(QFontInfo(form.font()).family(), QLatin1String(row.family))
             << "is the font installed? (scripts/install-deps test)";
+    }
 
     EXPECT_GE(form.width(), 228);
     EXPECT_GE(form.height(), 198);
-    for (QWidget *control : form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (!control->isHidden())
+    for (QWidget *control : form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!control->isHidden()) {
             EXPECT_TRUE(form.rect().contains(control->geometry())) << control->objectName().toStdString();
+        }
+    }
 
     EXPECT_TRUE(buttonFits(dialog.okButton()));
     EXPECT_TRUE(buttonFits(dialog.cancelButton()));

@@ -191,11 +191,8 @@ const Fixture webp{"WebP", PictureFormat::WebP, webpFile, 12};
 const Fixture tiff{"Tiff", PictureFormat::Tiff, tiffFile, 8};
 const Fixture directoryFirstTiff{"DirectoryFirstTiff", PictureFormat::Tiff, directoryFirstTiffFile, 8};
 
-const auto checkedFixtures = ::testing::Values(jpeg, progressiveJpeg, webp);
-// Their codecs refuse them cut short by themselves (tests/formats).
-const auto codecCheckedFixtures = ::testing::Values(png, bmp, topDownBmp, coreHeaderBmp, rle8Bmp, rle4Bmp, gif,
-                                                    localColourTableGif);
-const auto tiffFixtures = ::testing::Values(tiff, directoryFirstTiff);
+const auto fixtures = ::testing::Values(png, jpeg, progressiveJpeg, bmp, topDownBmp, coreHeaderBmp, rle8Bmp,
+                                        rle4Bmp, gif, localColourTableGif, webp, tiff, directoryFirstTiff);
 
 std::string fixtureName(const ::testing::TestParamInfo<Fixture> &info)
 {
@@ -218,14 +215,23 @@ TEST_P(WholeFile, DecodesUnderTheQtNameOfItsSniffedFormat)
     EXPECT_FALSE(decodedByQt(bytes, qtFormatName(sniffPictureFormat(bytes))).isNull());
 }
 
-TEST_P(WholeFile, IsNotCutShort)
+// True when the format's codec refuses the file as damaged or cut short.
+bool isRefusedAsDamaged(PictureFormat format, const QByteArray &bytes)
 {
-    EXPECT_FALSE(isCutShort(GetParam().format, GetParam().bytes()));
+    try {
+        codecFor(format).decode(bytes);
+    } catch (const DecodeFailure &failure) {
+        return failure.problem() == DecodeProblem::Damaged;
+    }
+    return false;
 }
 
-INSTANTIATE_TEST_SUITE_P(Checked, WholeFile, checkedFixtures, fixtureName);
-INSTANTIATE_TEST_SUITE_P(Tiff, WholeFile, tiffFixtures, fixtureName);
-INSTANTIATE_TEST_SUITE_P(CodecChecked, WholeFile, codecCheckedFixtures, fixtureName);
+TEST_P(WholeFile, IsReadByItsCodec)
+{
+    EXPECT_FALSE(isRefusedAsDamaged(GetParam().format, GetParam().bytes()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WholeFile, fixtures, fixtureName);
 
 // ---- Files cut at typical points ----
 
@@ -276,35 +282,17 @@ QByteArray cutFile(const CutFixture &param)
     return whole.left(cutLength(cut, fixture, whole.size()));
 }
 
+// Each format's own library reports a file that ends early; should an upgrade of one
+// start filling such files in instead, this is where it shows.
 class CutFile : public ::testing::TestWithParam<CutFixture> {};
 
-TEST_P(CutFile, IsCutShort)
+TEST_P(CutFile, IsRefusedAsDamagedByItsCodec)
 {
-    EXPECT_TRUE(isCutShort(std::get<0>(GetParam()).format, cutFile(GetParam())));
+    EXPECT_TRUE(isRefusedAsDamaged(std::get<0>(GetParam()).format, cutFile(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Checked, CutFile,
-                         ::testing::Combine(checkedFixtures,
-                                            ::testing::Values(CutPoint::AfterHeader, CutPoint::Middle,
-                                                              CutPoint::OneByteShort)),
-                         cutFixtureName);
-
-// isCutShort leaves TIFF alone because libtiff refuses such files by itself; should a
-// libtiff upgrade start filling them in instead, this is where it shows.
-class CutTiff : public ::testing::TestWithParam<CutFixture> {};
-
-TEST_P(CutTiff, IsRefusedAsDamagedByLibtiffItself)
-{
-    try {
-        codecFor(PictureFormat::Tiff).decode(cutFile(GetParam()));
-        ADD_FAILURE() << "a cut TIFF was decoded";
-    } catch (const DecodeFailure &failure) {
-        EXPECT_EQ(failure.problem(), DecodeProblem::Damaged);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Tiff, CutTiff,
-                         ::testing::Combine(tiffFixtures,
+INSTANTIATE_TEST_SUITE_P(All, CutFile,
+                         ::testing::Combine(fixtures,
                                             ::testing::Values(CutPoint::AfterHeader, CutPoint::Middle,
                                                               CutPoint::OneByteShort)),
                          cutFixtureName);
@@ -345,17 +333,6 @@ QByteArray jpegCutAfterItsThumbnail()
     return jpegWithThumbnail().left(thumbnailEnd);
 }
 
-// Not a decodable picture: only the layout of one scan's entropy-coded data matters here,
-// with a stuffed 0xFF, a restart marker, and a fill byte before another restart marker.
-QByteArray jpegScanWithStuffingRestartsAndFill()
-{
-    return fromBytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00,
-                      0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xFF, 0xD7, 0x78,
-                      0xFF, 0xD9});
-}
-
-QByteArray jpegScanCutBeforeEndOfImage() { return jpegScanWithStuffingRestartsAndFill().chopped(2); }
-
 QByteArray webpClaimingFourGigabytes()
 {
     QByteArray webp = webpFile();
@@ -365,25 +342,23 @@ QByteArray webpClaimingFourGigabytes()
 
 QByteArray nothing() { return {}; }
 
-class Edited : public ::testing::TestWithParam<EditedFile> {};
+class EditedForItsDecoder : public ::testing::TestWithParam<EditedFile> {};
 
-TEST_P(Edited, IsJudgedByItsStructure)
+TEST_P(EditedForItsDecoder, IsJudgedByItsDecoder)
 {
-    EXPECT_EQ(isCutShort(GetParam().format, GetParam().bytes()), GetParam().cutShort);
+    EXPECT_EQ(isRefusedAsDamaged(GetParam().format, GetParam().bytes()), GetParam().cutShort);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, Edited,
+    Files, EditedForItsDecoder,
     ::testing::Values(
         EditedFile{"JpegCutBeforeEndOfImage", PictureFormat::Jpeg, jpegCutBeforeEndOfImage, true},
         EditedFile{"ProgressiveJpegCutBeforeEndOfImage", PictureFormat::Jpeg, progressiveJpegCutBeforeEndOfImage, true},
         EditedFile{"JpegWithBytesAfterEndOfImage", PictureFormat::Jpeg, jpegWithBytesAfterEndOfImage, false},
         EditedFile{"JpegWithThumbnail", PictureFormat::Jpeg, jpegWithThumbnail, false},
         EditedFile{"JpegCutAfterItsThumbnail", PictureFormat::Jpeg, jpegCutAfterItsThumbnail, true},
-        EditedFile{"JpegScanWithStuffingRestartsAndFill", PictureFormat::Jpeg, jpegScanWithStuffingRestartsAndFill, false},
-        EditedFile{"JpegScanCutBeforeEndOfImage", PictureFormat::Jpeg, jpegScanCutBeforeEndOfImage, true},
-        EditedFile{"WebPClaimingFourGigabytes", PictureFormat::WebP, webpClaimingFourGigabytes, true},
         EditedFile{"EmptyJpeg", PictureFormat::Jpeg, nothing, true},
+        EditedFile{"WebPClaimingFourGigabytes", PictureFormat::WebP, webpClaimingFourGigabytes, true},
         EditedFile{"EmptyWebP", PictureFormat::WebP, nothing, true}),
     [](const ::testing::TestParamInfo<EditedFile> &info) { return std::string(info.param.name); });
 
@@ -407,8 +382,6 @@ QByteArray waveSound() { return QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16); 
 QByteArray pngSignatureOneByteShort() { return pngFile().left(7); }
 QByteArray gif87Header() { return "GIF87a"; }
 QByteArray bigEndianTiffHeader() { return QByteArray("MM\0*\0\0\0\x08", 8); }
-QByteArray bigTiffHeader() { return QByteArray("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16); }
-QByteArray bigEndianBigTiffHeader() { return QByteArray("MM\0+\0\x08\0\0\0\0\0\0\0\0\0\x10", 16); }
 
 QByteArray randomBytes()
 {
@@ -435,9 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SniffCase{"WaveSound", waveSound, PictureFormat::Unknown},
                       SniffCase{"PngSignatureOneByteShort", pngSignatureOneByteShort, PictureFormat::Unknown},
                       SniffCase{"Gif87Header", gif87Header, PictureFormat::Gif},
-                      SniffCase{"BigEndianTiffHeader", bigEndianTiffHeader, PictureFormat::Tiff},
-                      SniffCase{"BigTiffHeader", bigTiffHeader, PictureFormat::Tiff},
-                      SniffCase{"BigEndianBigTiffHeader", bigEndianBigTiffHeader, PictureFormat::Tiff}),
+                      SniffCase{"BigEndianTiffHeader", bigEndianTiffHeader, PictureFormat::Tiff}),
     [](const ::testing::TestParamInfo<SniffCase> &info) { return std::string(info.param.name); });
 
 // Users rename files; a PNG saved as "holiday.jpg" is still a PNG.

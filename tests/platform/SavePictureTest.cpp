@@ -124,15 +124,15 @@ TEST_P(SavedKind, SwirledPictureComesBackExactlyInItsFormatAndKind)
 INSTANTIATE_TEST_SUITE_P(Kinds, SavedKind, ::testing::ValuesIn(Kinds),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A JPEG cannot come back exactly; it must come back as the swirled pixels encoded at
-// quality 95 and in its own colour model.
+// A JPEG cannot come back exactly; it must come back as the swirled pixels quantised
+// with the file's own tables (those of quality 80 here) and in its own colour model.
 class SavedJpeg : public ::testing::TestWithParam<std::tuple<const char *, QImage>>
 {
 protected:
     QTemporaryDir folder;
 };
 
-TEST_P(SavedJpeg, IsTheSwirlEncodedAtQuality95)
+TEST_P(SavedJpeg, IsTheSwirlEncodedWithTheFilesOwnQuality)
 {
     const QString path = folder.filePath(QStringLiteral("photo.jpg"));
     writeBytes(path, encodedAs(std::get<1>(GetParam()), "jpeg", 80));
@@ -141,8 +141,9 @@ TEST_P(SavedJpeg, IsTheSwirlEncodedAtQuality95)
     SavePicture(swirled(original), path);
 
     const QImage expected = literalSwirl(original.image, Twist).convertToFormat(original.image.format());
-    EXPECT_EQ(readBytes(path), encodedAs(expected, "jpeg", 95));
-    EXPECT_EQ(QImage::fromData(readBytes(path)).format(), original.image.format());
+    const QImage saved = QImage::fromData(readBytes(path));
+    EXPECT_TRUE(samePixels(saved, QImage::fromData(encodedAs(expected, "jpeg", 80))));
+    EXPECT_EQ(saved.format(), QImage::fromData(encodedAs(std::get<1>(GetParam()), "jpeg", 80)).format());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SavedJpeg,

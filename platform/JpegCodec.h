@@ -1,0 +1,14 @@
+#pragma once
+
+#include "PictureCodec.h"
+
+// JPEG through libjpeg: grey, YCbCr, RGB, CMYK and YCCK files, baseline, progressive or
+// arithmetic-coded. The result is written with the file's own quantisation tables,
+// chroma subsampling, progression and restart interval, and with its markers (EXIF
+// made upright, XMP, IPTC, ICC, comments, other application data).
+class JpegCodec : public PictureCodec
+{
+public:
+    Picture decode(const QByteArray &file) const override;
+    QByteArray encode(const Picture &picture) const override;
+};

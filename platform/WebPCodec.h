@@ -1,0 +1,14 @@
+#pragma once
+
+#include "PictureCodec.h"
+
+// WebP through libwebp: lossy pictures written lossy at the quality they were encoded
+// at, lossless ones lossless with the colours under transparent pixels kept, alpha
+// written as it was compressed, and the ICC, EXIF (made upright) and XMP chunks kept.
+// Animations are refused before any pixel is decoded.
+class WebPCodec : public PictureCodec
+{
+public:
+    Picture decode(const QByteArray &file) const override;
+    QByteArray encode(const Picture &picture) const override;
+};
