@@ -1,5 +1,6 @@
 #include "frmVorlix.h"
 
+#include "BesideEvents.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
 #include "PictureMessages.h"
@@ -10,6 +11,7 @@
 #include "SpiralPreview.h"
 #include "Twips.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -17,6 +19,12 @@
 #include <new>
 
 namespace {
+
+// Of the strip: the walk fills the first 80 %, the save the rest, its encoding the
+// larger part of it.
+constexpr double WalkShare = 0.8;
+constexpr double EncodedShare = 95;
+constexpr qint64 DisplayFrameMs = 16;
 
 QPushButton *commandButton(QWidget *parent, const QString &caption, int top)
 {
@@ -182,13 +190,45 @@ void frmVorlix::Render_Vorlix(const double &Angle)
 
     lockForRender(true);
     Progress->setWidthInTwips(1);
+    // The strip takes its width every ring but is painted at most once a display frame:
+    // each paint waits for the display, and a screen shows no more frames than that.
+    QElapsedTimer sincePaint;
+    sincePaint.start();
     walk->run([&](double r) {
-        Progress->setWidthInTwips(static_cast<float>(ProgressB->ScaleWidth() / 100 * (100 - r / cy * 100)));
+        const bool paint = sincePaint.hasExpired(DisplayFrameMs);
+        Progress->setUpdatesEnabled(paint);
+        showProgress(WalkShare * (100 - r / cy * 100));
+        if (paint)
+            sincePaint.restart();
         DoEvents();
     });
+    Progress->setUpdatesEnabled(true);
+    walk.reset();
 
     Dest->Refresh();
-    lockForRender(false);
     Source->Refresh();
-    SavePicture(Dest->Image(), PicturePath);
+    // Its pixels are no longer needed: the memory goes back before the save needs more.
+    Source->setPicture(Picture{});
+    // The save runs beside the dialog's events, which stay disabled: the window still
+    // repaints and answers the window manager, and the strip shows the save's steps.
+    // The dialog ends only after the save, and unlocks just before, as the job did.
+    const Picture result = Dest->Image();
+    try {
+        runBesideEvents([&] {
+            SavePicture(result, PicturePath, [this] {
+                QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
+            });
+        });
+    } catch (...) {
+        lockForRender(false);
+        throw;
+    }
+    showProgress(100);
+    DoEvents();
+    lockForRender(false);
+}
+
+void frmVorlix::showProgress(double percent)
+{
+    Progress->setWidthInTwips(static_cast<float>(ProgressB->ScaleWidth() / 100 * percent));
 }

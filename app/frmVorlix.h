@@ -33,6 +33,7 @@ private:
     void Draw_Vorlix(const double &Angle);
     void Render_Vorlix(const double &Angle);
     void lockForRender(bool locked);
+    void showProgress(double percent);
 
     QString PicturePath;
     PictureBox *VorlixPic = nullptr;
