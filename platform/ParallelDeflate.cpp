@@ -10,6 +10,7 @@
 namespace {
 
 constexpr qsizetype DictionaryBytes = 32 * 1024;
+constexpr int MemoryLevel = 9;
 
 struct Chunk
 {
@@ -22,10 +23,10 @@ struct Chunk
 };
 
 // One chunk as raw deflate data, without the stream's header or check value.
-void deflateChunk(Chunk &chunk, int level)
+void deflateChunk(Chunk &chunk, int level, int strategy)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, MemoryLevel, strategy) != Z_OK) {
         chunk.outOfMemory = true;
         return;
     }
@@ -65,7 +66,7 @@ QByteArray zlibHeader(int level)
 
 } // namespace
 
-QByteArray parallelDeflate(QByteArrayView input, int level, unsigned threads, ThreadStarter starter)
+QByteArray parallelDeflate(QByteArrayView input, int level, int strategy, unsigned threads, ThreadStarter starter)
 {
     level = level == Z_DEFAULT_COMPRESSION ? 6 : std::clamp(level, 0, 9);
     const qsizetype count = std::max<qsizetype>(1, (input.size() + DeflateChunkBytes - 1) / DeflateChunkBytes);
@@ -81,7 +82,7 @@ QByteArray parallelDeflate(QByteArrayView input, int level, unsigned threads, Th
     std::atomic<qsizetype> next{0};
     const auto work = [&] {
         for (qsizetype i; (i = next.fetch_add(1)) < count;)
-            deflateChunk(chunks[i], level);
+            deflateChunk(chunks[i], level, strategy);
     };
     {
         ThreadGroup helpers(std::move(starter));

@@ -56,7 +56,7 @@ TEST_P(ParallelDeflateSizes, InflatesToTheInputAtEveryLevel)
     const QByteArray input = photoLikeBytes(GetParam().size);
     for (int level = 1; level <= 9; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        const QByteArray stream = parallelDeflate(input, level, 4);
+        const QByteArray stream = parallelDeflate(input, level, Z_DEFAULT_STRATEGY, 4);
         ASSERT_EQ(inflated(stream, input.size()), input);
     }
 }
@@ -89,8 +89,8 @@ TEST(ParallelDeflate, WithinOnePercentOfOneStreamOnAPhoto)
 TEST(ParallelDeflate, TheSameStreamWhateverTheThreads)
 {
     const QByteArray input = photoLikeBytes(3 * DeflateChunkBytes + 5);
-    const QByteArray oneThread = parallelDeflate(input, 6, 1);
-    EXPECT_EQ(parallelDeflate(input, 6, 8), oneThread);
+    const QByteArray oneThread = parallelDeflate(input, 6, Z_FILTERED, 1);
+    EXPECT_EQ(parallelDeflate(input, 6, Z_FILTERED, 8), oneThread);
 }
 
 struct FewerThreads
@@ -107,8 +107,8 @@ class ParallelDeflateRefused : public ::testing::TestWithParam<FewerThreads>
 TEST_P(ParallelDeflateRefused, GoesOnWithTheThreadsItHas)
 {
     const QByteArray input = photoLikeBytes(6 * DeflateChunkBytes);
-    const QByteArray expected = parallelDeflate(input, 6, 1);
-    EXPECT_EQ(parallelDeflate(input, 6, 8, startingOnly(GetParam().allowed, GetParam().refusal)), expected);
+    const QByteArray expected = parallelDeflate(input, 6, Z_FILTERED, 1);
+    EXPECT_EQ(parallelDeflate(input, 6, Z_FILTERED, 8, startingOnly(GetParam().allowed, GetParam().refusal)), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ParallelDeflateRefused,
