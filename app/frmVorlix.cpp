@@ -1,6 +1,7 @@
 #include "frmVorlix.h"
 
 #include "BesideEvents.h"
+#include "DeepPixels.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
 #include "PictureMessages.h"
@@ -212,9 +213,14 @@ void frmVorlix::Render_Vorlix(const double &Angle)
     // The save runs beside the dialog's events, which stay disabled: the window still
     // repaints and answers the window manager, and the strip shows the save's steps.
     // The dialog ends only after the save, and unlocks just before, as the job did.
-    const Picture result = Dest->Image();
+    Picture result = Dest->Image();
     try {
         runBesideEvents([&] {
+            try {
+                result.deep = swirlDeepPixels(result.deep, Angle);
+            } catch (const std::bad_alloc &) {
+                throw RuntimeError(cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it")));
+            }
             SavePicture(result, PicturePath, [this] {
                 QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
             });

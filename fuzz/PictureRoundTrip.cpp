@@ -1,5 +1,6 @@
 #include "PictureRoundTrip.h"
 
+#include "DeepPixels.h"
 #include "PictureFile.h"
 #include "RingWalk.h"
 #include "RuntimeError.h"
@@ -73,7 +74,9 @@ RoundTripOutcome roundTripPicture(const QByteArray &bytes)
 
     QByteArray saved;
     try {
-        saved = encodePicture(Picture{dest.image(), picture.kind, {}}, FuzzedPath);
+        // The deep pixels travel as OK moves them, so the writer's 16-bit path is fuzzed too.
+        saved = encodePicture(Picture{dest.image(), picture.kind, swirlDeepPixels(picture.deep, twistFor(bytes))},
+                              FuzzedPath);
     } catch (const RuntimeError &) {
         return RoundTripOutcome::SaveRefused;
     }

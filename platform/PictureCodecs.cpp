@@ -1,5 +1,6 @@
 #include "PictureCodec.h"
 
+#include "PngCodec.h"
 #include "QtPictureCodec.h"
 
 #include <stdexcept>
@@ -15,7 +16,8 @@ void checkDeclaredSize(QSize size)
 
 const PictureCodec &codecFor(PictureFormat format)
 {
-    static const QtPictureCodec bmp(PictureFormat::Bmp), png(PictureFormat::Png), jpeg(PictureFormat::Jpeg),
+    static const PngCodec png;
+    static const QtPictureCodec bmp(PictureFormat::Bmp), jpeg(PictureFormat::Jpeg),
         gif(PictureFormat::Gif), tiff(PictureFormat::Tiff), webp(PictureFormat::WebP);
     switch (format) {
     case PictureFormat::Bmp:

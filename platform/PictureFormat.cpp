@@ -41,11 +41,6 @@ quint16 bigEndian16(const QByteArray &data, qint64 offset)
     return qFromBigEndian<quint16>(data.constData() + offset);
 }
 
-quint32 bigEndian32(const QByteArray &data, qint64 offset)
-{
-    return qFromBigEndian<quint32>(data.constData() + offset);
-}
-
 constexpr QByteArrayView pngSignature("\x89PNG\r\n\x1a\n", 8);
 constexpr QByteArrayView jpegStart("\xFF\xD8\xFF", 3);
 constexpr QByteArrayView tiffLittleEndianStart("II*\0", 4);
@@ -173,23 +168,6 @@ bool isBmpCutShort(const QByteArray &data)
     default:
         return !hasBytes(data, layout->pixelOffset, layout->compressedSize);
     }
-}
-
-// ---- PNG ----
-
-bool isPngCutShort(const QByteArray &data)
-{
-    constexpr qint64 chunkFraming = 12; // length, type and CRC around the chunk's data
-    qint64 position = pngSignature.size();
-    while (hasBytes(data, position, chunkFraming)) {
-        const qint64 chunkEnd = position + chunkFraming + bigEndian32(data, position);
-        if (!hasBytes(data, position, chunkEnd - position))
-            return true;
-        if (hasBytesAt(data, position + 4, "IEND"))
-            return false;
-        position = chunkEnd;
-    }
-    return true;
 }
 
 // ---- JPEG ----
@@ -391,14 +369,15 @@ bool isCutShort(PictureFormat format, const QByteArray &data)
     switch (format) {
     case PictureFormat::Bmp:
         return isBmpCutShort(data);
-    case PictureFormat::Png:
-        return isPngCutShort(data);
     case PictureFormat::Jpeg:
         return isJpegCutShort(data);
     case PictureFormat::Gif:
         return isGifCutShort(data);
     case PictureFormat::WebP:
         return isWebPCutShort(data);
+    case PictureFormat::Png:
+        // libpng reads every chunk to IEND with its CRC and refuses a file that ends
+        // early or whose pixel data falls short.
     case PictureFormat::Tiff:
         // Qt's TIFF reader (libtiff) refuses a cut-short file by itself: a missing directory,
         // a missing out-of-line tag value and a missing strip byte all make it fail with an

@@ -61,11 +61,11 @@ const KindCase Kinds[] = {
      QImage::Format_Grayscale8},
     {"OneBitPng", [] { return encodedAs(oneBitPicture(31, 23), "png"); }, "picture.png", PictureFormat::Png,
      QImage::Format_Mono},
-    // Vorlix swirls 8 bits a channel: a 16-bit picture comes back with its 8-bit values.
-    {"SixteenBitPngComesBackAsEightBit", [] { return encodedAs(sixteenBitPicture(false), "png"); }, "picture.png",
-     PictureFormat::Png, QImage::Format_ARGB32},
-    {"SixteenBitGreyPngComesBackAsEightBitGrey", [] { return encodedAs(sixteenBitPicture(true), "png"); },
-     "picture.png", PictureFormat::Png, QImage::Format_Grayscale8},
+    // A 16-bit picture stays 16-bit (its full-depth pixels are the format tests' business).
+    {"SixteenBitPngStaysSixteenBit", [] { return encodedAs(sixteenBitPicture(false), "png"); }, "picture.png",
+     PictureFormat::Png, QImage::Format_RGBA64},
+    {"SixteenBitGreyPngStaysSixteenBitGrey", [] { return encodedAs(sixteenBitPicture(true), "png"); },
+     "picture.png", PictureFormat::Png, QImage::Format_Grayscale16},
     {"BmpNamedPng", [] { return encodedAs(distinctPicture(31, 23), "bmp"); }, "picture.png", PictureFormat::Bmp,
      QImage::Format_RGB32},
     {"PaletteBmp", [] { return encodedAs(palettePicture(31, 23, 40, false), "bmp"); }, "picture.bmp",
@@ -99,7 +99,8 @@ TEST_P(SavedKind, SwirledPictureComesBackExactlyInItsFormatAndKind)
 {
     const KindCase &kind = GetParam();
     const QString path = folder.filePath(QString::fromLatin1(kind.misleadingName));
-    writeBytes(path, kind.file());
+    const QByteArray file = kind.file();
+    writeBytes(path, file);
     const Picture original = LoadPicture(path);
 
     SavePicture(swirled(original), path);
@@ -110,7 +111,7 @@ TEST_P(SavedKind, SwirledPictureComesBackExactlyInItsFormatAndKind)
     ASSERT_FALSE(reloaded.isNull());
     EXPECT_EQ(reloaded.format(), kind.reloadedFormat);
     if (reloaded.format() == QImage::Format_Indexed8 || reloaded.format() == QImage::Format_Mono) {
-        EXPECT_EQ(reloaded.colorTable(), original.image.colorTable());
+        EXPECT_EQ(reloaded.colorTable(), QImage::fromData(file).colorTable());
     }
     EXPECT_TRUE(samePixels(reloaded, literalSwirl(original.image, Twist)));
 }

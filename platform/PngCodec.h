@@ -1,0 +1,13 @@
+#pragma once
+
+#include "PictureCodec.h"
+
+// PNG through libpng for reading and our own writer: every bit depth, colour type and
+// interlacing read, written back as the same variant with the file's chunks; 16-bit
+// files keep their 16 bits. Animated PNGs are refused.
+class PngCodec : public PictureCodec
+{
+public:
+    Picture decode(const QByteArray &file) const override;
+    QByteArray encode(const Picture &picture) const override;
+};

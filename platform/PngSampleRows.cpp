@@ -1,0 +1,100 @@
+#include "PngSampleRows.h"
+
+#include "DeepPixelReduction.h"
+#include "PictureKindConversion.h"
+#include "PngVariant.h"
+
+#include <new>
+
+namespace {
+
+void putBigEndian16(uchar *&out, quint16 value)
+{
+    *out++ = uchar(value >> 8);
+    *out++ = uchar(value);
+}
+
+} // namespace
+
+PngSampleRows::PngSampleRows(const QImage &image, const QImage &deep, int colourType, int bitDepth,
+                             const QList<QRgb> &palette)
+    : m_image(image.convertToFormat(QImage::Format_ARGB32))
+    , m_deep(deep.size() == image.size() && bitDepth == 16 ? deep : QImage())
+    , m_colourType(colourType)
+    , m_bitDepth(bitDepth)
+    , m_bitsPerPixel(pngChannels(colourType) * bitDepth)
+{
+    if (m_image.isNull() && !image.isNull())
+        throw std::bad_alloc();
+    if (colourType == 3) {
+        PictureKind kind;
+        kind.pixelFormat = QImage::Format_Indexed8;
+        kind.colourTable = palette;
+        m_indexes = restoreKind(m_image, kind);
+        if (m_indexes.isNull())
+            throw std::bad_alloc();
+    }
+}
+
+QRgba64 PngSampleRows::wide(const QRgb *row, const uchar *deepRow, int x) const
+{
+    if (deepRow && reducedDeepPixel(m_deep, deepRow, x) == row[x])
+        return widePixel(m_deep, deepRow, x);
+    return QRgba64::fromArgb32(row[x]);
+}
+
+void PngSampleRows::pack(int y, int first, int step, uchar *out) const
+{
+    const QRgb *row = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
+    const uchar *deepRow = m_deep.isNull() ? nullptr : m_deep.constScanLine(y);
+    const int w = width();
+    if (m_bitDepth < 8) {
+        // Grey levels or palette indexes packed from the high bits down.
+        const uchar *indexes = m_colourType == 3 ? m_indexes.constScanLine(y) : nullptr;
+        const int shiftDown = 8 - m_bitDepth;
+        int bit = 8;
+        uchar byte = 0;
+        for (int x = first; x < w; x += step) {
+            const int sample = indexes ? indexes[x] : qRed(row[x]) >> shiftDown;
+            bit -= m_bitDepth;
+            byte |= uchar(sample << bit);
+            if (bit == 0) {
+                *out++ = byte;
+                byte = 0;
+                bit = 8;
+            }
+        }
+        if (bit != 8)
+            *out = byte;
+        return;
+    }
+    if (m_colourType == 3) {
+        const uchar *indexes = m_indexes.constScanLine(y);
+        for (int x = first; x < w; x += step)
+            *out++ = indexes[x];
+        return;
+    }
+    const bool grey = m_colourType == 0 || m_colourType == 4;
+    const bool alpha = m_colourType == 4 || m_colourType == 6;
+    for (int x = first; x < w; x += step) {
+        if (m_bitDepth == 8) {
+            const QRgb pixel = row[x];
+            *out++ = uchar(qRed(pixel));
+            if (!grey) {
+                *out++ = uchar(qGreen(pixel));
+                *out++ = uchar(qBlue(pixel));
+            }
+            if (alpha)
+                *out++ = uchar(qAlpha(pixel));
+            continue;
+        }
+        const QRgba64 pixel = wide(row, deepRow, x);
+        putBigEndian16(out, pixel.red());
+        if (!grey) {
+            putBigEndian16(out, pixel.green());
+            putBigEndian16(out, pixel.blue());
+        }
+        if (alpha)
+            putBigEndian16(out, pixel.alpha());
+    }
+}
