@@ -121,10 +121,14 @@ void frmVorlix::createControls()
 
 void frmVorlix::Form_Load(const QString &commandLine)
 {
+    Form_Load(commandLine, LoadPicture(commandLine));
+}
+
+void frmVorlix::Form_Load(const QString &commandLine, Picture picture)
+{
     PicturePath = commandLine;
     // Read once: Dest takes a copy and Source the decoded picture itself, so the two
     // hold independent pixels that cannot differ even if the file changes meanwhile.
-    Picture picture = LoadPicture(PicturePath);
     Dest->setPicture(picture);
     Source->setPicture(std::move(picture));
     showTwistValue();

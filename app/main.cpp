@@ -1,4 +1,5 @@
 #include "RuntimeError.h"
+#include "PictureLoading.h"
 #include "PictureMessages.h"
 #include "Program.h"
 #include "RunDialog.h"
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
             cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open"))));
         return 1;
     }
+    // Read while the window is built.
+    PictureLoading picture(commandLine);
     frmVorlix form;
-    return RunDialog(form, commandLine);
+    return RunDialog(form, picture);
 }

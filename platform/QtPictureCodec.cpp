@@ -36,7 +36,7 @@ QSize declaredSize(PictureFormat format, const QByteArray &data, QImageReader &r
 
 // libjpeg decodes a scan that ends early by filling in the rest and only warns about
 // it: the warning is the one sign that the picture is not whole. Pictures are decoded
-// on the GUI thread only, so there is never more than one watch at a time.
+// one at a time, so there is never more than one watch at a time.
 class FilledInDataWatch
 {
 public:
