@@ -93,13 +93,6 @@ TEST(ParallelDeflate, TheSameStreamWhateverTheThreads)
     EXPECT_EQ(parallelDeflate(input, 6, Z_FILTERED, 8), oneThread);
 }
 
-struct FewerThreads
-{
-    const char *name;
-    int allowed;
-    Refusal refusal;
-};
-
 class ParallelDeflateRefused : public ::testing::TestWithParam<FewerThreads>
 {
 };
@@ -108,7 +101,7 @@ TEST_P(ParallelDeflateRefused, GoesOnWithTheThreadsItHas)
 {
     const QByteArray input = photoLikeBytes(6 * DeflateChunkBytes);
     const QByteArray expected = parallelDeflate(input, 6, Z_FILTERED, 1);
-    EXPECT_EQ(parallelDeflate(input, 6, Z_FILTERED, 8, startingOnly(GetParam().allowed, GetParam().refusal)), expected);
+    EXPECT_EQ(parallelDeflate(input, 6, Z_FILTERED, 8, startingOnly(GetParam())), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ParallelDeflateRefused,

@@ -10,6 +10,14 @@
 // What std::thread's constructor throws when the system will not start a thread.
 enum class Refusal { ThreadLimit, OutOfMemory };
 
+// A row of a table of refusals: the threads the system starts before it refuses.
+struct FewerThreads
+{
+    const char *name;
+    int allowed;
+    Refusal refusal;
+};
+
 // Starts the first allowed threads and refuses every one after, as a system at its
 // thread limit, or out of memory, does.
 inline ThreadStarter startingOnly(int allowed, Refusal refusal = Refusal::ThreadLimit)
@@ -24,4 +32,9 @@ inline ThreadStarter startingOnly(int allowed, Refusal refusal = Refusal::Thread
         --*left;
         return std::thread(std::move(body));
     };
+}
+
+inline ThreadStarter startingOnly(const FewerThreads &row)
+{
+    return startingOnly(row.allowed, row.refusal);
 }

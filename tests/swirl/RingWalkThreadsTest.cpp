@@ -116,13 +116,6 @@ TEST(RingWalkOnThreads, AnExceptionFromTheCallbackLeavesNoHelperRunning)
     EXPECT_EQ(runningThreads(), before);
 }
 
-struct FewerThreads
-{
-    const char *name;
-    int allowed;
-    Refusal refusal;
-};
-
 class RingWalkRefusedThreads : public ::testing::TestWithParam<FewerThreads>
 {
 };
@@ -133,7 +126,7 @@ class RingWalkRefusedThreads : public ::testing::TestWithParam<FewerThreads>
 TEST_P(RingWalkRefusedThreads, GoesOnWithTheThreadsItHas)
 {
     const QImage picture = distinctPicture(301, 157);
-    EXPECT_TRUE(samePixels(productionSwirl(picture, 61, 12, 4, startingOnly(GetParam().allowed, GetParam().refusal)),
+    EXPECT_TRUE(samePixels(productionSwirl(picture, 61, 12, 4, startingOnly(GetParam())),
                            literalSwirl(picture, 61)));
 }
 
