@@ -233,6 +233,8 @@ void frmVorlix::Render_Vorlix(const double &Angle)
         lockForRender(false);
         throw;
     }
+    // Whatever step the save still had queued comes first, so the strip ends full.
+    DoEvents();
     showProgress(100);
     DoEvents();
     lockForRender(false);
