@@ -46,6 +46,8 @@ void deflateChunk(Chunk &chunk, int level, int strategy)
     stream.avail_out = uInt(chunk.output.size());
     deflate(&stream, chunk.last ? Z_FINISH : Z_SYNC_FLUSH);
     chunk.output.truncate(qsizetype(stream.total_out));
+    // The worst case is reserved for every chunk at once: keep only what it took.
+    chunk.output.squeeze();
     deflateEnd(&stream);
     chunk.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(chunk.input.data()), uInt(chunk.input.size()));
 }
@@ -102,8 +104,10 @@ QByteArray parallelDeflate(QByteArrayView input, int level, int strategy, unsign
     }
     QByteArray stream = zlibHeader(level);
     stream.reserve(size);
-    for (const Chunk &chunk : chunks)
+    for (Chunk &chunk : chunks) {
         stream += chunk.output;
+        chunk.output = QByteArray();
+    }
     for (int shift = 24; shift >= 0; shift -= 8)
         stream += char((adler >> shift) & 0xFF);
     return stream;
