@@ -1,6 +1,7 @@
 #include "frmVorlix.h"
 
 #include "AccessibleControls.h"
+#include "BesideEvents.h"
 #include "DeepPixels.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
@@ -13,6 +14,7 @@
 #include "SpiralPreview.h"
 #include "TextRoom.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
@@ -22,6 +24,12 @@
 #include <new>
 
 namespace {
+
+// Of the strip: the walk fills the first 80 %, the save the rest, its encoding the
+// larger part of it.
+constexpr double WalkShare = 0.8;
+constexpr double EncodedShare = 95;
+constexpr qint64 DisplayFrameMs = 16;
 
 QPushButton *commandButton(QWidget *parent, const QString &caption, const char *name)
 {
@@ -152,6 +160,11 @@ void frmVorlix::layOutControls()
 
 void frmVorlix::Form_Load(const QString &commandLine)
 {
+    Form_Load(commandLine, LoadPicture(commandLine));
+}
+
+void frmVorlix::Form_Load(const QString &commandLine, Picture picture)
+{
     PicturePath = commandLine;
     // Several dialogs open at once share one title: the picture's name tells them apart.
     const QString pictureName = tr("Picture: %1").arg(QFileInfo(PicturePath).fileName());
@@ -159,7 +172,6 @@ void frmVorlix::Form_Load(const QString &commandLine)
     setAccessibleDescription(pictureName);
     // Read once: Dest takes a copy and Source the decoded picture itself, so the two
     // hold independent pixels that cannot differ even if the file changes meanwhile.
-    Picture picture = LoadPicture(PicturePath);
     Dest->setPicture(picture);
     Source->setPicture(std::move(picture));
     showTwistValue();
@@ -236,19 +248,52 @@ void frmVorlix::Render_Vorlix(const double &Angle)
 
     lockForRender(true);
     Progress->setWidthInTwips(1);
+    // The strip takes its width every ring but is painted at most once a display frame:
+    // each paint waits for the display, and a screen shows no more frames than that.
+    QElapsedTimer sincePaint;
+    sincePaint.start();
     walk->run([&](double r) {
-        Progress->setWidthInTwips(static_cast<float>(ProgressB->ScaleWidth() / 100 * (100 - r / cy * 100)));
+        const bool paint = sincePaint.hasExpired(DisplayFrameMs);
+        Progress->setUpdatesEnabled(paint);
+        showProgress(WalkShare * (100 - r / cy * 100));
+        if (paint)
+            sincePaint.restart();
         DoEvents();
     });
+    Progress->setUpdatesEnabled(true);
+    walk.reset();
 
     Dest->Refresh();
-    lockForRender(false);
     Source->Refresh();
+    // Its pixels are no longer needed: the memory goes back before the save needs more.
+    Source->setPicture(Picture{});
+    // The save runs beside the dialog's events, which stay disabled: the window still
+    // repaints and answers the window manager, and the strip shows the save's steps.
+    // The dialog ends only after the save, and unlocks just before, as the job did.
     Picture result = Dest->Image();
     try {
-        result.deep = swirlDeepPixels(result.deep, Angle);
-    } catch (const std::bad_alloc &) {
-        throw RuntimeError(cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it")));
+        runBesideEvents([&] {
+            try {
+                result.deep = swirlDeepPixels(result.deep, Angle);
+            } catch (const std::bad_alloc &) {
+                throw RuntimeError(cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it")));
+            }
+            SavePicture(result, PicturePath, [this] {
+                QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
+            });
+        });
+    } catch (...) {
+        lockForRender(false);
+        throw;
     }
-    SavePicture(result, PicturePath);
+    // Whatever step the save still had queued comes first, so the strip ends full.
+    DoEvents();
+    showProgress(100);
+    DoEvents();
+    lockForRender(false);
+}
+
+void frmVorlix::showProgress(double percent)
+{
+    Progress->setWidthInTwips(static_cast<float>(ProgressB->ScaleWidth() / 100 * percent));
 }

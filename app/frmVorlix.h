@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Form.h"
+#include "Picture.h"
 
 #include <array>
 
@@ -23,6 +24,8 @@ public:
     // into both working surfaces and draws the first preview. Throws RuntimeError when
     // the picture cannot be loaded.
     void Form_Load(const QString &commandLine);
+    // The same with the picture already loaded from that path.
+    void Form_Load(const QString &commandLine, Picture picture);
 
 private:
     void createControls();
@@ -35,6 +38,7 @@ private:
     void Draw_Vorlix(const double &Angle);
     void Render_Vorlix(const double &Angle);
     void lockForRender(bool locked);
+    void showProgress(double percent);
 
     QString PicturePath;
     PictureBox *VorlixPic = nullptr;

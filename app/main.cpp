@@ -1,5 +1,6 @@
 #include "CommandWords.h"
 #include "RuntimeError.h"
+#include "PictureLoading.h"
 #include "PictureMessages.h"
 #include "Program.h"
 #include "RunDialog.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
             cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open"))));
         return 1;
     }
+    // Read while the window is built.
+    PictureLoading picture(commandLine);
     frmVorlix form;
-    return RunDialog(form, commandLine);
+    return RunDialog(form, picture);
 }

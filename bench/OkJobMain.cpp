@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-// vorlix_ok_job PICTURE TWIST: the program's own start-up with OK pressed at once, so
-// that the whole job can be timed from outside like any other command.
+// vorlix_ok_job PICTURE TWIST: the program's own start-up with OK pressed once the
+// window is painted, so that the whole job can be timed from outside like any other
+// command. Prints "first-paint MICROSECONDS ok MICROSECONDS stall MILLISECONDS": the
+// wall clock at the first paint and at OK, and the dialog's longest stall after OK.
 int main(int argc, char **argv)
 {
     if (argc != 3) {
@@ -15,5 +17,9 @@ int main(int argc, char **argv)
     }
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    return runOkJob(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]));
+    OkJobTimes times;
+    const int status = runOkJob(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]), &times);
+    std::printf("first-paint %lld ok %lld stall %.1f\n", static_cast<long long>(times.firstPaint),
+                static_cast<long long>(times.okPressed), times.longestStallMs);
+    return status;
 }

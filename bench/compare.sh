@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Times the whole OK job on a 4000 x 3000 photo-like picture (BMP, PNG, JPEG) side by
-# side with a plain Qt load-twice-and-save and with GraphicsMagick's and ImageMagick's
-# swirls of the same files, in alternation, and prints the medians and the targets.
+# side with GraphicsMagick's and ImageMagick's swirls of the same files, a plain Qt
+# load-twice-and-save, and a floor that only reads, copies and writes the file, in
+# alternation; then the job at 1 and 48 megapixels. Prints the medians, each target of
+# the job's speed with its ratio and pass or miss, and the dialog's longest stall.
+# Measures, never fails on a miss.
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/, configured as scripts/build does)
 #   RUNS=7 bench/compare.sh           (runs of each command; default 5)
 #
-# The OK job runs the real dialog (vorlix_ok_job presses OK itself) on the X display
-# in $DISPLAY, or on a private Xvfb started here, or offscreen when there is neither.
+# The OK job runs the real dialog (vorlix_ok_job presses OK itself once the window is
+# painted, and prints when that was and how long its thread was ever kept from its
+# events) on the X display in $DISPLAY, or on a private Xvfb started here, or
+# offscreen when there is neither. Launch to first paint runs from just before the
+# process is started to that paint; OK to exit from the press to the process's end.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -29,7 +35,7 @@ install_missing() {
 install_missing
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target vorlix_ok_job plain_qt_job make_picture vorlix_bench >/dev/null
+cmake --build "$build" --target vorlix_ok_job plain_qt_job floor_job make_picture vorlix_bench >/dev/null
 
 # ImageMagick 6's own name on Debian, so no other program called convert stands in.
 imagemagick=$(command -v convert-im6.q16 || command -v convert)
@@ -58,15 +64,28 @@ formats=(bmp png jpg)
 for format in "${formats[@]}"; do
     "$build/bench/make_picture" 4000 3000 "$work/original.$format"
 done
+# The scaling rows: 1 and 48 megapixels, and 48 in PNG for the stall of a long save.
+"$build/bench/make_picture" 1155 866 "$work/original-1mp.bmp"
+"$build/bench/make_picture" 8000 6000 "$work/original-48mp.bmp"
+"$build/bench/make_picture" 8000 6000 "$work/original-48mp.png"
 
-# measure TOOL FORMAT COMMAND...: one line "TOOL FORMAT wall cpu peak-KiB" into results.
+# measure TOOL CASE COMMAND...: one line "TOOL CASE wall cpu peak-KiB" into results; for
+# the OK job also "first-paint-s ok-to-exit-s stall-ms".
 measure() {
-    local tool=$1 format=$2
+    local tool=$1 case=$2
     shift 2
-    /usr/bin/time -o "$work/time" -f '%e %U %S %M' "$@" >/dev/null 2>"$work/stderr" \
-        || { echo "$tool on $format failed:" >&2; cat "$work/stderr" >&2; exit 1; }
+    local launched=$EPOCHREALTIME
+    /usr/bin/time -o "$work/time" -f '%e %U %S %M' "$@" >"$work/stdout" 2>"$work/stderr" \
+        || { echo "$tool on $case failed:" >&2; cat "$work/stderr" >&2; exit 1; }
+    local ended=$EPOCHREALTIME
     read -r wall user sys peak <"$work/time"
-    echo "$tool $format $wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $peak" >>"$work/results"
+    local job=
+    if [ "$tool" = vorlix ]; then
+        read -r _ paint _ ok _ stall <"$work/stdout"
+        job=$(awk -v l="$launched" -v e="$ended" -v p="$paint" -v o="$ok" -v s="$stall" \
+            'BEGIN { printf "%.3f %.3f %.1f", p / 1e6 - l, e - o / 1e6, s }')
+    fi
+    echo "$tool $case $wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $peak $job" >>"$work/results"
 }
 
 for run in $(seq "$runs"); do
@@ -76,14 +95,23 @@ for run in $(seq "$runs"); do
         cp "$in" "$work/job.$format"
         measure vorlix "$format" "$build/bench/vorlix_ok_job" "$work/job.$format" "$twist"
         measure plain-qt "$format" "$build/bench/plain_qt_job" "$in" "$work/plain.$format"
+        measure floor "$format" "$build/bench/floor_job" "$in" "$work/floor.$format"
         measure gm "$format" gm convert "$in" -swirl "$twist" "$work/gm.$format"
         measure imagemagick "$format" "$imagemagick" "$in" -swirl "$twist" "$work/im.$format"
     done
+    for size in 1mp 48mp; do
+        in=$work/original-$size.bmp
+        cp "$in" "$work/job-$size.bmp"
+        measure vorlix "bmp-$size" "$build/bench/vorlix_ok_job" "$work/job-$size.bmp" "$twist"
+        measure gm "bmp-$size" gm convert "$in" -swirl "$twist" "$work/gm-$size.bmp"
+    done
+    cp "$work/original-48mp.png" "$work/job-48mp.png"
+    measure vorlix "png-48mp" "$build/bench/vorlix_ok_job" "$work/job-48mp.png" "$twist"
 done
 
 # The ring walk alone, from the benchmark program: the literal swirl on one core, the
 # production walk on one core and on every core.
-"$build/bench/vorlix_bench" --benchmark_filter='(LiteralWalk|ProductionWalk)/width:4000/' \
+"$build/bench/vorlix_bench" --benchmark_filter='(LiteralWalk|ProductionWalk)/width:4000/height:3000/(threads:1/bands:1/|threads:0/bands:0/|iterations)' \
     --benchmark_color=false 2>/dev/null >"$work/walk.txt"
 
 awk -v runs="$runs" -v cores="$(nproc)" -v platform="${QT_QPA_PLATFORM:-xcb on $DISPLAY}" '
@@ -94,41 +122,65 @@ function median(list,    n, values, i, j, t) {
             if (values[j] + 0 < values[i] + 0) { t = values[i]; values[i] = values[j]; values[j] = t }
     return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
 }
-function target(name, value, limit, atLeast) {
-    printf "  %-58s %6.2f  %s %4.2f  %s\n", name, value, atLeast ? ">=" : "<=", limit,
-        (atLeast ? value >= limit : value <= limit) ? "pass" : "MISS"
+function target(name, value, limit) {
+    printf "  %-62s %6.2f  <= %4.2f  %s\n", name, value, limit, value <= limit ? "pass" : "MISS"
 }
 FILENAME ~ /results$/ {
     key = $1 " " $2
     wall[key] = wall[key] " " $3; cpu[key] = cpu[key] " " $4; peak[key] = peak[key] " " $5
-    tools[$1] = 1; next
+    if (NF >= 8) { paint[key] = paint[key] " " $6; okexit[key] = okexit[key] " " $7; stall[key] = stall[key] " " $8 }
+    next
 }
 FILENAME ~ /walk.txt$/ && $1 ~ /Walk\// && $3 == "ms" {
-    split($1, part, "/")
-    ms = $2
-    if (part[1] == "LiteralWalk") literal = ms
-    else if ($1 ~ /threads:1\//) serial = ms
-    else parallel = ms
+    if ($1 ~ /^LiteralWalk/) literal = $2
+    else if ($1 ~ /threads:1\//) serial = $2
+    else parallel = $2
+}
+function longest(list,    n, values, i, m) {
+    n = split(list, values, " "); m = 0
+    for (i = 1; i <= n; ++i) if (values[i] + 0 > m) m = values[i] + 0
+    return m
 }
 END {
     printf "nproc %d, %d runs each, medians; the dialog on %s\n\n", cores, runs, platform
-    printf "%-12s %-6s %9s %9s %10s\n", "program", "format", "wall s", "cpu s", "peak MiB"
-    split("vorlix plain-qt gm imagemagick", order, " ")
-    split("bmp png jpg", formats, " ")
-    for (f = 1; f <= 3; ++f)
-        for (t = 1; t <= 4; ++t) {
-            key = order[t] " " formats[f]
+    printf "%-12s %-10s %9s %9s %10s %12s %11s %9s\n", "program", "picture", "wall s", "cpu s", "peak MiB",
+        "to paint s", "OK-exit s", "stall ms"
+    split("vorlix plain-qt floor gm imagemagick", order, " ")
+    split("bmp png jpg bmp-1mp bmp-48mp png-48mp", cases, " ")
+    for (c = 1; c <= 6; ++c)
+        for (t = 1; t <= 5; ++t) {
+            key = order[t] " " cases[c]
+            if (!(key in wall)) continue
             mw[key] = median(wall[key]); mc[key] = median(cpu[key]); mp[key] = median(peak[key]) / 1024
-            printf "%-12s %-6s %9.3f %9.3f %10.1f\n", order[t], formats[f], mw[key], mc[key], mp[key]
+            if (key in paint) {
+                mpaint[key] = median(paint[key]); mok[key] = median(okexit[key]); ms[key] = longest(stall[key])
+                printf "%-12s %-10s %9.3f %9.3f %10.1f %12.3f %11.3f %9.1f\n", order[t], cases[c], mw[key], mc[key],
+                    mp[key], mpaint[key], mok[key], ms[key]
+            } else
+                printf "%-12s %-10s %9.3f %9.3f %10.1f\n", order[t], cases[c], mw[key], mc[key], mp[key]
         }
+    printf "\n(stall: the longest of all runs, not the median)\n"
     printf "\nring walk 4000 x 3000, value 90: literal %.0f ms (one core); production %.0f ms on one core (%.1f x), %.0f ms on all cores (%.1f x)\n",
         literal, serial, literal / serial, parallel, literal / parallel
-    printf "\ntargets\n"
-    target("1. OK job BMP wall / GraphicsMagick wall", mw["vorlix bmp"] / mw["gm bmp"], 1.0, 0)
-    target("1. OK job BMP cpu / GraphicsMagick cpu", mc["vorlix bmp"] / mc["gm bmp"], 0.3, 0)
-    target("2. OK job BMP wall / plain Qt wall", mw["vorlix bmp"] / mw["plain-qt bmp"], 1.3, 0)
-    target("3. ring walk: literal (one core) / production (all cores)", literal / parallel, 5, 1)
-    target("4. OK job BMP peak / GraphicsMagick peak", mp["vorlix bmp"] / mp["gm bmp"], 1.0, 0)
-    target("5. OK job PNG wall / plain Qt wall", mw["vorlix png"] / mw["plain-qt png"], 1.3, 0)
-    target("5. OK job JPEG wall / plain Qt wall", mw["vorlix jpg"] / mw["plain-qt jpg"], 1.3, 0)
+    printf "\nfloor: Vorlix whole process / read, copy and fsync of the same file\n"
+    for (f = 1; f <= 3; ++f)
+        printf "  %-4s %6.1f x\n", cases[f], mw["vorlix " cases[f]] / mw["floor " cases[f]]
+    printf "\ntargets (Vorlix / GraphicsMagick whole process, 4000 x 3000 unless named)\n"
+    split("BMP PNG JPEG", names, " ")
+    for (f = 1; f <= 3; ++f)
+        target("1. OK to exit / gm wall, " names[f], mok["vorlix " cases[f]] / mw["gm " cases[f]], 0.6)
+    for (f = 1; f <= 3; ++f)
+        target("2. launch to first paint + OK to exit / gm wall, " names[f],
+            (mpaint["vorlix " cases[f]] + mok["vorlix " cases[f]]) / mw["gm " cases[f]], 1.0)
+    target("3. OK to exit / gm wall, BMP 1 MP", mok["vorlix bmp-1mp"] / mw["gm bmp-1mp"], 1.0)
+    target("3. OK to exit / gm wall, BMP 48 MP", mok["vorlix bmp-48mp"] / mw["gm bmp-48mp"], 0.5)
+    target("4. cpu / gm cpu, BMP", mc["vorlix bmp"] / mc["gm bmp"], 0.45)
+    target("4. cpu / gm cpu, PNG", mc["vorlix png"] / mc["gm png"], 1.0)
+    target("4. cpu / gm cpu, JPEG", mc["vorlix jpg"] / mc["gm jpg"], 0.45)
+    for (f = 1; f <= 3; ++f)
+        target("4. peak memory / gm peak, " names[f], mp["vorlix " cases[f]] / mp["gm " cases[f]], 0.8)
+    worst = 0
+    split("bmp png jpg bmp-48mp png-48mp", stalled, " ")
+    for (i = 1; i <= 5; ++i) if (ms["vorlix " stalled[i]] > worst) { worst = ms["vorlix " stalled[i]]; where = stalled[i] }
+    printf "  %-62s %6.1f  <= %4.0f  %s\n", "5. longest stall, ms (12 and 48 MP, " where ")", worst, 50, worst <= 50 ? "pass" : "MISS"
 }' "$work/results" "$work/walk.txt"

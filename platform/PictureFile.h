@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Reads the picture at path, deciding its format by content. Throws RuntimeError with
 // a sentence for the user when the file is missing, not a picture Vorlix reads,
 // damaged, cut short or too large.
@@ -20,5 +22,7 @@ QByteArray encodePicture(const Picture &picture, const QString &path);
 // Replaces the file at path by the picture, whole or not at all: the new contents are
 // encoded in memory, written beside the file and renamed over it only once every byte
 // is on the disk. A symbolic link keeps pointing at the replaced file. Throws
-// RuntimeError, with the file left as it was, when that cannot be done.
-void SavePicture(const Picture &picture, const QString &path);
+// RuntimeError, with the file left as it was, when that cannot be done. encoded, when
+// given, runs once the new contents are in memory, before any of them is written.
+// Safe on any thread, for a picture no other thread writes meanwhile.
+void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded = {});

@@ -18,9 +18,11 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
     }
 }
 
-void SavePicture(const Picture &picture, const QString &path)
+void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded)
 {
     const QByteArray bytes = encodePicture(picture, path);
+    if (encoded)
+        encoded();
     if (const QString reason = replaceFileAtomically(path, bytes, picture.kind.readFrom); !reason.isEmpty())
         throw RuntimeError(cannotSave(path, reason));
 }

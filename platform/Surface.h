@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <new>
 
 // A colour as the pixel calls pass it around: 0x00BBGGRR for an opaque pixel, so 0 is
 // black. The top byte holds 255 minus the alpha, which keeps opaque colours in the
@@ -63,6 +64,17 @@ public:
         if (m_shared) [[unlikely]]
             detach();
         row(y)[x] = argb;
+    }
+
+    // Takes a buffer of its own now if it shares one, as the next write would, so that
+    // writes from several threads never race to do it. Throws std::bad_alloc.
+    void ownPixels()
+    {
+        if (!m_shared)
+            return;
+        detach();
+        if (!m_bits && !m_image.isNull())
+            throw std::bad_alloc();
     }
 
     // Resizes the image to the given size, keeping what overlaps and filling the rest.

@@ -1,30 +1,39 @@
 #include "FlagMap.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
 
 namespace {
 constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+std::size_t mappedSize(std::size_t flags)
+{
+    return (flags + HugePage - 1) / HugePage * HugePage + HugePage;
+}
 } // namespace
 
+// Straight from the system, which hands out pages already clear, and only when first
+// touched: the map is cleared once, by the writers that use it, never by a pass of
+// its own before the walk.
 FlagMap::FlagMap(int width, int height)
     : m_width(static_cast<std::size_t>(width))
+    , m_flags(nullptr, Free{0})
 {
     const std::size_t size = m_width * static_cast<std::size_t>(height);
-    const std::size_t rounded = (size + HugePage - 1) / HugePage * HugePage;
-    auto *flags = static_cast<unsigned char *>(std::aligned_alloc(HugePage, rounded > 0 ? rounded : HugePage));
-    if (!flags)
+    const std::size_t mapped = mappedSize(size);
+    void *memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
         throw std::bad_alloc();
+    // Huge pages must start on a huge-page boundary: the mapping has one page to spare.
+    auto *start = static_cast<unsigned char *>(memory);
+    auto *aligned = reinterpret_cast<unsigned char *>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) / HugePage * HugePage);
+    m_flags = std::unique_ptr<unsigned char[], Free>(aligned, Free{mapped, start});
     // Only a hint: without huge pages the map works the same, just slower.
-    madvise(flags, rounded, MADV_HUGEPAGE);
-    std::memset(flags, 0, size);
-    m_flags.reset(flags);
+    madvise(aligned, mapped - HugePage, MADV_HUGEPAGE);
 }
 
-void FlagMap::Free::operator()(unsigned char *flags) const
+void FlagMap::Free::operator()(unsigned char *) const
 {
-    std::free(flags);
+    munmap(mapping, size);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // One byte a pixel, all clear at first: which destination pixels a sample has already
@@ -20,6 +21,8 @@ public:
 private:
     struct Free
     {
+        std::size_t size;
+        void *mapping = nullptr;
         void operator()(unsigned char *flags) const;
     };
 

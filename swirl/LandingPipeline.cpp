@@ -1,24 +1,20 @@
 #include "LandingPipeline.h"
 
 #include <algorithm>
-#include <system_error>
 
 LandingPipeline::LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers,
-                                 ComputeBlock computeBlock)
+                                 ComputeBlock computeBlock, ThreadStarter starter)
     : m_blockCount(blockCount)
     , m_computeBlock(std::move(computeBlock))
     , m_slots(slotStorage)
     , m_slotHolds(slotStorage.size(), NotReady)
+    , m_helpers(std::move(starter))
 {
     // The user computes the first block itself, and each helper needs a slot of its own.
     const std::size_t helperCount = std::min({std::size_t(helpers), blockCount > 0 ? blockCount - 1 : 0, slotStorage.size()});
 
-    m_helpers.reserve(helperCount);
-    try {
-        for (std::size_t i = 0; i < helperCount; ++i)
-            m_helpers.emplace_back([this] { help(); });
-    } catch (const std::system_error &) {
-        // The system refuses more threads: the ones running, and the user, do the rest.
+    // When the system refuses one, the helpers running, and the user, do the rest.
+    for (std::size_t i = 0; i < helperCount && m_helpers.start([this] { help(); }); ++i) {
     }
 }
 
@@ -29,8 +25,7 @@ LandingPipeline::~LandingPipeline()
         m_stopping = true;
     }
     m_slotFreed.notify_all();
-    for (std::thread &helper : m_helpers)
-        helper.join();
+    m_helpers.join();
 }
 
 void LandingPipeline::help()

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "LandingBlock.h"
+#include "ThreadGroup.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 // Computes blocks of landings ahead of the one thread that uses them, on helper
@@ -25,14 +25,16 @@ public:
     using ComputeBlock = std::function<void(std::size_t block, LandingBlock &out)>;
 
     // At most slotStorage.size() blocks are computed ahead; helpers beyond what the blocks
-    // and slots can keep busy are not started.
-    LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers, ComputeBlock computeBlock);
+    // and slots can keep busy are not started, nor those the system refuses.
+    LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers, ComputeBlock computeBlock,
+                    ThreadStarter starter = {});
     ~LandingPipeline();
     LandingPipeline(const LandingPipeline &) = delete;
     LandingPipeline &operator=(const LandingPipeline &) = delete;
 
-    // Blocks are taken strictly in order 0, 1, 2, ..., each released before the next
-    // is taken; the block stays valid until release().
+    // Blocks are taken strictly in order 0, 1, 2, ... and released in the same order; a
+    // user may hold two at once (with at least two slots), so that it works on the next
+    // block while it finishes with the one before. A block stays valid until release().
     const LandingBlock &take(std::size_t block);
     void release(std::size_t block);
 
@@ -55,5 +57,5 @@ private:
     std::size_t m_released = 0;
     bool m_stopping = false;
 
-    std::vector<std::thread> m_helpers;
+    ThreadGroup m_helpers; // last: joined before anything they use goes
 };

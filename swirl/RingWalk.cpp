@@ -1,10 +1,13 @@
 #include "RingWalk.h"
 
+#include "BandWriters.h"
 #include "LandingPipeline.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 // Big enough that handing a block over costs nothing next to its trigonometry and
@@ -13,15 +16,22 @@ namespace {
 constexpr std::size_t RingsPerBlock = 32;
 // Enough slots that every thread can work on one block while the caller drains others.
 constexpr std::size_t SlotsPerThread = 2;
+// Bands are dealt out in stripes of rows, so that every band gets its share of the
+// inner rings, which land on a few rows near the centre.
+constexpr int RowsPerStripe = 8;
+constexpr unsigned MaxBands = 255; // a band number fits in a byte
 } // namespace
 
-RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads)
+RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads, unsigned bands,
+                   ThreadStarter starter)
     : m_source(Source)
     , m_dest(Dest)
     , m_geometry(SwirlGeometry::of(static_cast<float>(Source.width()), static_cast<float>(Source.height()), angle))
     , m_rings(ringsOf(m_geometry))
     , m_angles(sampleAngles(m_geometry.dt))
-    , m_helpers(std::max(threads, 1u) - 1)
+    , m_bands(std::min(bands == 0 ? bandsFor(std::max(threads, 1u)) : bands, MaxBands))
+    , m_helpers(std::max(threads, m_bands + 1) - 1 - (m_bands > 1 ? m_bands : 0))
+    , m_starter(std::move(starter))
     , m_slots(std::min((m_rings.size() + RingsPerBlock - 1) / RingsPerBlock, SlotsPerThread * (m_helpers + 1)))
     , m_plottedWidth(Source.width() + 1)
     , m_plottedHeight(Source.height() + 1)
@@ -31,6 +41,17 @@ RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned 
         slot.landings.resize(RingsPerBlock * m_angles.t.size());
         slot.ringCounts.reserve(RingsPerBlock);
     }
+    m_bandOfRow.resize(m_plottedHeight);
+    // Several writers must never race to give Dest a buffer of its own.
+    m_dest.ownPixels();
+}
+
+// The writers take over the calling thread's biggest share of the walk; a few keep up
+// with the landing threads, more only take cores from them. On few cores the writes
+// stay on the calling thread, where they cost no hand-over.
+unsigned RingWalk::bandsFor(unsigned threads)
+{
+    return threads < 6 ? 1 : std::min(threads / 5, 4u);
 }
 
 // The radius and the turn are accumulated exactly as the walk goes, ring after ring,
@@ -100,13 +121,21 @@ void RingWalk::land(std::span<const Ring> rings, LandingBlock &out) const
     }
 }
 
-void RingWalk::write(std::span<const SampleLanding> landings)
+// A band owns every pixel of its rows, flag and colour, so no other thread touches
+// them; within the band the landings apply in ring and sample order.
+void RingWalk::writeBand(const LandingBlock &block, unsigned band)
 {
-    for (const SampleLanding &landing : landings) {
-        unsigned char &plotted = m_plotted.at(landing.x, landing.y);
-        if (!plotted) {
-            SetPixelV(m_dest, landing.x, landing.y, landing.colour);
-            plotted = 1;
+    const std::span<const SampleLanding> landings(block.landings);
+    const size_t samples = m_angles.t.size();
+    for (size_t k = 0; k < block.ringCounts.size(); ++k) {
+        for (const SampleLanding &landing : landings.subspan(k * samples, block.ringCounts[k])) {
+            if (m_bandOfRow[landing.y] != band)
+                continue;
+            unsigned char &plotted = m_plotted.at(landing.x, landing.y);
+            if (!plotted) {
+                SetPixelV(m_dest, landing.x, landing.y, landing.colour);
+                plotted = 1;
+            }
         }
     }
 }
@@ -115,16 +144,34 @@ void RingWalk::run(const std::function<void(double r)> &afterRing)
 {
     const size_t blockCount = (m_rings.size() + RingsPerBlock - 1) / RingsPerBlock;
     LandingPipeline pipeline(m_slots, blockCount, m_helpers,
-                             [this](size_t block, LandingBlock &out) { land(ringsOfBlock(block), out); });
+                             [this](size_t block, LandingBlock &out) { land(ringsOfBlock(block), out); }, m_starter);
+    std::vector<const LandingBlock *> landed(blockCount);
+    // After the blocks it writes from, so that the writers stop before those go.
+    BandWriters writers(m_bands > 1 ? m_bands : 0,
+                        [&](unsigned band, size_t block) { writeBand(*landed[block], band); }, m_starter);
+    for (int y = 0; y < m_plottedHeight; ++y)
+        m_bandOfRow[y] = static_cast<unsigned char>(y / RowsPerStripe % writers.bands());
+
+    // The writers follow behind: a block goes back to the pipeline once written, and
+    // the next one is taken only while a slot is left for the helpers.
+    size_t released = 0;
+    const size_t mostHeld = std::max<size_t>(m_slots.size(), 2) - 1;
+    const auto releaseWritten = [&](size_t upTo) {
+        for (; released < upTo; ++released)
+            pipeline.release(released);
+    };
     for (size_t block = 0; block < blockCount; ++block) {
-        const LandingBlock &landed = pipeline.take(block);
-        const std::span<const SampleLanding> landings(landed.landings);
-        for (size_t k = 0; const Ring &ring : ringsOfBlock(block)) {
-            write(landings.subspan(k * m_angles.t.size(), landed.ringCounts[k]));
-            ++k;
-            afterRing(ring.r);
+        releaseWritten(writers.written());
+        while (block - released >= mostHeld) {
+            writers.waitUntilWritten(released + 1);
+            releaseWritten(writers.written());
         }
-        pipeline.release(block);
+        landed[block] = &pipeline.take(block);
+        writers.handOver(block);
+        for (const Ring &ring : ringsOfBlock(block))
+            afterRing(ring.r);
     }
+    writers.waitUntilWritten(blockCount);
+    releaseWritten(blockCount);
     m_plotted.release();
 }

@@ -4,6 +4,7 @@
 #include "LandingBlock.h"
 #include "Surface.h"
 #include "SwirlGeometry.h"
+#include "ThreadGroup.h"
 
 #include <functional>
 #include <span>
@@ -18,15 +19,20 @@ class RingWalk
 {
 public:
     // Takes all the memory the walk needs, the flag map above all, so a picture too
-    // large for memory fails here, before anything has been touched. Where the samples
-    // land is worked out ahead on up to threads threads (the calling one among them).
-    RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads = std::thread::hardware_concurrency());
+    // large for memory fails here, before anything has been touched. The walk runs on
+    // up to threads threads, the calling one among them: the writes on one writer
+    // thread for each of bands bands of destination rows (0: as many as suit threads;
+    // 1: on the calling thread), where the samples land worked out ahead on the others.
+    // Threads the system refuses are done without: the walk goes on with those it has.
+    RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads = std::thread::hardware_concurrency(),
+             unsigned bands = 0, ThreadStarter starter = {});
 
     const SwirlGeometry &geometry() const { return m_geometry; }
 
-    // Runs every ring, once per walk; afterRing gets each ring's radius once the ring
-    // is written, on the calling thread, in ring order. The writes, and so which sample
-    // wins a pixel, stay in exact ring and sample order whatever the threads. The flag
+    // Runs every ring, once per walk; afterRing gets each ring's radius once it is known
+    // where the ring's samples land, on the calling thread, in ring order, while the
+    // writers follow behind; every write is done when run() returns. The writes, and so which sample wins a pixel, stay in exact
+    // ring and sample order within every pixel whatever the threads and bands. The flag
     // map is given back at the end, before the caller goes on to save.
     void run(const std::function<void(double r)> &afterRing);
 
@@ -45,14 +51,18 @@ private:
     static SampleAngles sampleAngles(double dt);
     std::span<const Ring> ringsOfBlock(size_t block) const;
     void land(std::span<const Ring> rings, LandingBlock &out) const;
-    void write(std::span<const SampleLanding> landings);
+    void writeBand(const LandingBlock &block, unsigned band);
+    static unsigned bandsFor(unsigned threads);
 
     const Surface &m_source;
     Surface &m_dest;
     SwirlGeometry m_geometry;
     std::vector<Ring> m_rings;
     SampleAngles m_angles;
+    unsigned m_bands;
     unsigned m_helpers;
+    ThreadStarter m_starter;
+    std::vector<unsigned char> m_bandOfRow;
     std::vector<LandingBlock> m_slots;
     int m_plottedWidth;  // flags run from 0 to W and 0 to H, both bounds included
     int m_plottedHeight;

@@ -6,6 +6,7 @@
 #include "ScrollBar.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QPushButton>
 #include <QWindow>
 #include <QTest>
@@ -13,6 +14,8 @@
 
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,7 +29,15 @@ struct JobMoment
     bool progressBoxShown;
     bool progressBoxCoversScrollBar;
     int stripWidth;
+    bool sourceReleased; // the walk is over
+    bool fileReplaced;   // the save is over
 };
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
 
 // Clicks OK from inside the application's loop and looks at the dialog from a timer
 // that runs inside the job's event pumping.
@@ -35,6 +46,7 @@ class RenderJob
 public:
     explicit RenderJob(OpenDialog &dialog)
         : m_dialog(dialog)
+        , m_originalInode(inodeOf(dialog.path()))
     {
         QObject::connect(&m_observer, &QTimer::timeout, [this] { look(); });
     }
@@ -65,12 +77,15 @@ private:
         m_moments.push_back({m_dialog.form().isEnabled(), bar->isEnabled(), m_dialog.okButton()->isEnabled(),
                              m_dialog.cancelButton()->isEnabled(), box->isVisible(),
                              box->geometry() == bar->geometry() && (onTopOfBar == box || onTopOfBar == m_dialog.progressStrip()),
-                             m_dialog.progressStrip()->width()});
+                             m_dialog.progressStrip()->width(),
+                             m_dialog.control<PictureBox>("Source")->hDC().width() == 0,
+                             inodeOf(m_dialog.path()) != m_originalInode});
         if (m_closeRequest && m_moments.size() == 1)
             m_closeRefused = !m_closeRequest(m_dialog.form()) && m_dialog.form().isVisible();
     }
 
     OpenDialog &m_dialog;
+    const ino_t m_originalInode;
     QTimer m_observer;
     std::vector<JobMoment> m_moments;
     CloseRequest m_closeRequest;
@@ -98,19 +113,42 @@ TEST(RenderJobProgress, DialogIsLockedAndTheStripGrowsRingByRingOverTheScrollBar
         }
     }
     EXPECT_GT(distinctWidths, 50);
-    // The innermost ring lies within a tenth of a pixel of the centre.
+    // The save ends the strip full.
     EXPECT_NEAR(moments.back().stripWidth, dialog.progressBox()->contentsRect().width(), 1);
     EXPECT_TRUE(dialog.progressBox()->isHidden());
 }
 
-TEST(RenderJobProgress, TallPictureStartsTheStripAtAThirdOfItsWidth)
+TEST(RenderJobProgress, TallPictureStartsTheStripAtAThirdOfTheWalksShare)
 {
-    // 20 x 30: the outermost ring has radius 10 of a half-height of 15.
+    // 20 x 30: the outermost ring has radius 10 of a half-height of 15; the walk fills
+    // the first 80 % of the strip, the save the rest.
     OpenDialog dialog(distinctPicture(20, 30));
     RenderJob job(dialog);
     EXPECT_EQ(job.run(), 0);
     ASSERT_FALSE(job.moments().empty());
-    EXPECT_NEAR(job.moments().front().stripWidth, dialog.progressBox()->contentsRect().width() / 3.0, 1.0);
+    EXPECT_NEAR(job.moments().front().stripWidth, dialog.progressBox()->contentsRect().width() * 0.8 / 3.0, 1.0);
+}
+
+// A save that held the dialog's thread would freeze the window: no repaint when
+// uncovered, no answer to the window manager. The save of a large picture runs
+// while the loop still serves a timer, the dialog still locked, the strip past the walk.
+TEST(RenderJobProgress, EventsRunDuringTheSaveWithTheDialogLocked)
+{
+    OpenDialog dialog(distinctPicture(1600, 1200));
+    RenderJob job(dialog);
+    EXPECT_EQ(job.run(), 0);
+    const int walkShare = int(dialog.progressBox()->contentsRect().width() * 0.8);
+    int duringSave = 0;
+    for (const JobMoment &m : job.moments()) {
+        ASSERT_FALSE(m.formEnabled);
+        if (m.sourceReleased && !m.fileReplaced) {
+            ++duringSave;
+            EXPECT_GE(m.stripWidth, walkShare - 1);
+        }
+    }
+    EXPECT_GE(duringSave, 1) << "no event ran during the save";
+    EXPECT_TRUE(job.moments().back().fileReplaced);
+    EXPECT_TRUE(samePixels(QImage(dialog.path()), literalSwirl(dialog.picture(), 0)));
 }
 
 struct CloseDuringJob

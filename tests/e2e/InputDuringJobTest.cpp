@@ -22,7 +22,7 @@ TEST_F(InputDuringJob, CancelAndKeysWhileSwirlingChangeNothing)
 {
     const QDeadlineTimer deadline(60s);
     // Large enough that the job is still running when the input arrives.
-    const ScratchPicture picture(1500, 1500);
+    const ScratchPicture picture(3000, 3000);
     RunningFilter filter({picture.path()});
     const XWindow dialog = filter.waitForDialog(deadline);
 

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Large enough that the job is still running when the input has been sent.
-constexpr QSize PictureSize(2200, 2200);
+constexpr QSize PictureSize(3200, 3200);
 constexpr int PageUpValue = -50; // the twist one Page Up chooses from the start
 
 // The scroll bar's left arrow, trough and right arrow in the client area.

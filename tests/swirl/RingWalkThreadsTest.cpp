@@ -1,5 +1,6 @@
 #include "LiteralSwirl.h"
 #include "PixelCompare.h"
+#include "RefusedThreads.h"
 #include "RingWalk.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,26 @@
 
 namespace {
 
-QImage productionSwirl(const QImage &picture, double v, unsigned threads)
+QImage productionSwirl(const QImage &picture, double v, unsigned threads, unsigned bands = 1, ThreadStarter starter = {})
 {
     const Surface source(picture);
     Surface dest(picture);
-    RingWalk(source, dest, v, threads).run([](double) {});
+    RingWalk(source, dest, v, threads, bands, std::move(starter)).run([](double) {});
     return dest.image();
 }
 
-// One thread is the plain serial loop; two has one helper racing the caller; every core
-// is how the dialog runs it.
-const unsigned ThreadCounts[] = {1, 2, std::max(3u, std::thread::hardware_concurrency())};
+struct Threads
+{
+    unsigned threads;
+    unsigned bands; // 0: as the walk chooses for the threads
+};
+
+// One thread is the plain serial loop; two has one helper racing the caller; then
+// writers by bands of rows, from two to more bands than some pictures have stripes
+// of rows; every core with the bands the walk chooses is how the dialog runs it.
+const Threads ThreadCounts[] = {{1, 1}, {2, 1}, {2, 2}, {3, 3}, {6, 5}, {4, 40},
+                                {std::max(3u, std::thread::hardware_concurrency()), 1},
+                                {std::max(6u, std::thread::hardware_concurrency()), 0}};
 
 struct Case
 {
@@ -44,9 +54,9 @@ TEST_P(RingWalkOnThreads, EveryPixelMatchesTheLiteralArithmetic)
     const Case c = GetParam();
     const QImage picture = distinctPicture(c.width, c.height);
     const QImage expected = literalSwirl(picture, c.v);
-    for (const unsigned threads : ThreadCounts) {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        EXPECT_TRUE(samePixels(productionSwirl(picture, c.v, threads), expected));
+    for (const auto [threads, bands] : ThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(bands) + " bands");
+        EXPECT_TRUE(samePixels(productionSwirl(picture, c.v, threads, bands), expected));
     }
 }
 
@@ -58,6 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Pictures, RingWalkOnThreads,
                                            Case{"Wide_37", 301, 157, 37}, Case{"Tall_minus_64", 157, 301, -64},
                                            Case{"OddTallerByOne_100", 199, 200, 100},
                                            Case{"FewerRingsThanABlock_55", 5, 4, 55},
+                                           // Fewer stripes of rows than bands, or only one.
+                                           Case{"ShorterThanTheBands_70", 90, 7, 70},
+                                           Case{"NarrowerThanTheBands_minus_70", 7, 90, -70},
+                                           Case{"WideAndLow_100", 640, 41, 100},
+                                           Case{"OddTallAndThin_45", 61, 513, 45},
                                            Case{"Photo_90", 4000, 3000, 90}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -69,7 +84,7 @@ TEST(RingWalkOnThreads, CallbackGetsEveryRingInOrderOnTheCallingThread)
     std::vector<double> radii;
     bool allOnCaller = true;
     const auto caller = std::this_thread::get_id();
-    RingWalk(source, dest, 50, 8).run([&](double r) {
+    RingWalk(source, dest, 50, 8, 3).run([&](double r) {
         radii.push_back(r);
         allOnCaller = allOnCaller && std::this_thread::get_id() == caller;
     });
@@ -96,10 +111,32 @@ TEST(RingWalkOnThreads, AnExceptionFromTheCallbackLeavesNoHelperRunning)
         if (++rings == 40)
             throw std::runtime_error("stop");
     };
-    EXPECT_THROW(RingWalk(source, dest, 80, 8).run(stopAtRing40), std::runtime_error);
+    EXPECT_THROW(RingWalk(source, dest, 80, 8, 3).run(stopAtRing40), std::runtime_error);
     EXPECT_EQ(rings, 40);
     EXPECT_EQ(runningThreads(), before);
 }
+
+class RingWalkRefusedThreads : public ::testing::TestWithParam<FewerThreads>
+{
+};
+
+// The system at its thread limit, or out of memory for a thread's state: the walk goes
+// on with the threads it got, down to the calling one alone, and still gives exactly
+// the literal result.
+TEST_P(RingWalkRefusedThreads, GoesOnWithTheThreadsItHas)
+{
+    const QImage picture = distinctPicture(301, 157);
+    EXPECT_TRUE(samePixels(productionSwirl(picture, 61, 12, 4, startingOnly(GetParam())),
+                           literalSwirl(picture, 61)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RingWalkRefusedThreads,
+                         ::testing::Values(FewerThreads{"NoThreadAtAll", 0, Refusal::ThreadLimit},
+                                           FewerThreads{"OneHelperOnly", 1, Refusal::ThreadLimit},
+                                           FewerThreads{"HelpersButNoWriters", 7, Refusal::ThreadLimit},
+                                           FewerThreads{"SomeWriters", 9, Refusal::ThreadLimit},
+                                           FewerThreads{"OutOfMemoryAfterThree", 3, Refusal::OutOfMemory}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The walk's destination cosine and sine come from one sincos call, which the compiler
 // makes of the two calls the arithmetic is written with: that is exact only while glibc

@@ -1,0 +1,29 @@
+#include "BesideEvents.h"
+
+#include <QEventLoop>
+
+#include <exception>
+
+void runBesideEvents(const std::function<void()> &job, ThreadStarter starter)
+{
+    QEventLoop loop;
+    std::exception_ptr failure;
+    ThreadGroup worker(std::move(starter));
+    const bool started = worker.start([&] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued: the loop ends once it runs, even if the job ends before it starts.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!started) {
+        job();
+        return;
+    }
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}

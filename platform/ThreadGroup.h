@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+// How a worker thread comes to life: std::thread's own constructor by default. Tests
+// pass one that refuses after a few threads, as a system at its thread limit does.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+// The worker threads of one job, joined when the group ends. A thread the system
+// refuses (std::system_error, or no memory for its state) is not an error: start()
+// answers false and the job goes on with the threads it has, down to none.
+class ThreadGroup
+{
+public:
+    explicit ThreadGroup(ThreadStarter starter = {});
+    ~ThreadGroup() { join(); }
+    ThreadGroup(const ThreadGroup &) = delete;
+    ThreadGroup &operator=(const ThreadGroup &) = delete;
+
+    bool start(std::function<void()> body);
+    std::size_t size() const { return m_threads.size(); }
+    void join();
+
+private:
+    ThreadStarter m_starter;
+    std::vector<std::thread> m_threads;
+};
