@@ -78,22 +78,22 @@ struct Samples
     std::vector<int> transparent;       // the tRNS colour for grey and RGB
 };
 
-Samples samplesFor(const PngFixtureSpec &spec)
+Samples samplesFor(const PngFixtureLayout &layout)
 {
-    const int channels = channelsOf(spec.colourType);
+    const int channels = channelsOf(layout.colourType);
     Samples samples;
-    samples.rows.assign(size_t(spec.height), std::vector<int>(size_t(spec.width * channels)));
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x)
+    samples.rows.assign(size_t(layout.height), std::vector<int>(size_t(layout.width * channels)));
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x)
             for (int c = 0; c < channels; ++c)
-                samples.rows[size_t(y)][size_t(x * channels + c)] = spec.colourType == 3
-                    ? sampleAt(x, y, c, 16) % paletteSize(spec.bitDepth)
-                    : sampleAt(x, y, c, spec.bitDepth);
-    if (spec.transparency && spec.colourType != 3) {
+                samples.rows[size_t(y)][size_t(x * channels + c)] = layout.colourType == 3
+                    ? sampleAt(x, y, c, 16) % paletteSize(layout.bitDepth)
+                    : sampleAt(x, y, c, layout.bitDepth);
+    if (layout.transparency && layout.colourType != 3) {
         // Every fifth pixel takes the transparent colour, so that it is common.
         samples.transparent.assign(samples.rows[0].begin(), samples.rows[0].begin() + channels);
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x)
+        for (int y = 0; y < layout.height; ++y)
+            for (int x = 0; x < layout.width; ++x)
                 if ((x + y) % 5 == 0)
                     std::copy(samples.transparent.begin(), samples.transparent.end(),
                               samples.rows[size_t(y)].begin() + x * channels);
@@ -117,33 +117,33 @@ QByteArray packedRow(const std::vector<int> &row, int bitDepth)
     return bytes;
 }
 
-void expectedPixels(const PngFixtureSpec &spec, const Samples &samples, PngFixture &fixture)
+void expectedPixels(const PngFixtureLayout &layout, const Samples &samples, PngFixture &fixture)
 {
-    const int channels = channelsOf(spec.colourType);
-    const bool deepGrey = spec.bitDepth == 16 && spec.colourType == 0 && !spec.transparency;
-    fixture.pixels = QImage(spec.width, spec.height, QImage::Format_ARGB32);
-    if (spec.bitDepth == 16)
-        fixture.deep = QImage(spec.width, spec.height, deepGrey ? QImage::Format_Grayscale16 : QImage::Format_RGBA64);
-    const int opaque = (1 << spec.bitDepth) - 1;
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) {
+    const int channels = channelsOf(layout.colourType);
+    const bool deepGrey = layout.bitDepth == 16 && layout.colourType == 0 && !layout.transparency;
+    fixture.pixels = QImage(layout.width, layout.height, QImage::Format_ARGB32);
+    if (layout.bitDepth == 16)
+        fixture.deep = QImage(layout.width, layout.height, deepGrey ? QImage::Format_Grayscale16 : QImage::Format_RGBA64);
+    const int opaque = (1 << layout.bitDepth) - 1;
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x) {
             const int *s = samples.rows[size_t(y)].data() + x * channels;
-            if (spec.colourType == 3) {
-                fixture.pixels.setPixel(x, y, paletteEntry(s[0], spec.transparency));
+            if (layout.colourType == 3) {
+                fixture.pixels.setPixel(x, y, paletteEntry(s[0], layout.transparency));
                 continue;
             }
-            const bool grey = spec.colourType == 0 || spec.colourType == 4;
+            const bool grey = layout.colourType == 0 || layout.colourType == 4;
             const int r = s[0], g = grey ? s[0] : s[1], b = grey ? s[0] : s[2];
             int a = opaque;
-            if (spec.colourType == 4 || spec.colourType == 6)
+            if (layout.colourType == 4 || layout.colourType == 6)
                 a = s[channels - 1];
-            else if (spec.transparency && std::equal(s, s + channels, samples.transparent.begin()))
+            else if (layout.transparency && std::equal(s, s + channels, samples.transparent.begin()))
                 a = 0;
-            fixture.pixels.setPixel(x, y, qRgba(toEightBits(r, spec.bitDepth), toEightBits(g, spec.bitDepth),
-                                                toEightBits(b, spec.bitDepth), toEightBits(a, spec.bitDepth)));
+            fixture.pixels.setPixel(x, y, qRgba(toEightBits(r, layout.bitDepth), toEightBits(g, layout.bitDepth),
+                                                toEightBits(b, layout.bitDepth), toEightBits(a, layout.bitDepth)));
             if (deepGrey)
                 reinterpret_cast<quint16 *>(fixture.deep.scanLine(y))[x] = quint16(r);
-            else if (spec.bitDepth == 16)
+            else if (layout.bitDepth == 16)
                 reinterpret_cast<QRgba64 *>(fixture.deep.scanLine(y))[x] =
                     QRgba64::fromRgba64(quint16(r), quint16(g), quint16(b), quint16(a));
         }
@@ -239,59 +239,59 @@ QByteArray fixtureXmp()
            "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 }
 
-PngFixture makePngFixture(const PngFixtureSpec &spec)
+PngFixture makePngFixture(const PngFixtureLayout &layout)
 {
-    const Samples samples = samplesFor(spec);
+    const Samples samples = samplesFor(layout);
     PngFixture fixture;
-    expectedPixels(spec, samples, fixture);
+    expectedPixels(layout, samples, fixture);
 
     Written written;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, throwOnError, ignoreWarning);
     png_infop info = png_create_info_struct(png);
     try {
         png_set_write_fn(png, &written, writeToMemory, flushNothing);
-        png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
-                     spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+        png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colourType,
+                     layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                      PNG_FILTER_TYPE_BASE);
         std::vector<png_color> palette;
         std::vector<png_byte> alphas;
-        if (spec.colourType == 3) {
-            for (int i = 0; i < paletteSize(spec.bitDepth); ++i) {
-                const QRgb entry = paletteEntry(i, spec.transparency);
+        if (layout.colourType == 3) {
+            for (int i = 0; i < paletteSize(layout.bitDepth); ++i) {
+                const QRgb entry = paletteEntry(i, layout.transparency);
                 palette.push_back({png_byte(qRed(entry)), png_byte(qGreen(entry)), png_byte(qBlue(entry))});
                 alphas.push_back(png_byte(qAlpha(entry)));
             }
             png_set_PLTE(png, info, palette.data(), int(palette.size()));
             while (!alphas.empty() && alphas.back() == 255)
                 alphas.pop_back();
-            if (spec.transparency)
+            if (layout.transparency)
                 png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
-        } else if (spec.transparency) {
+        } else if (layout.transparency) {
             const auto &t = samples.transparent;
             png_color_16 colour{0, png_uint_16(t[0]), png_uint_16(t.size() > 1 ? t[1] : 0),
                                 png_uint_16(t.size() > 2 ? t[2] : 0), png_uint_16(t[0])};
             png_set_tRNS(png, info, nullptr, 0, &colour);
         }
-        if (spec.everyMetadataChunk)
+        if (layout.everyMetadataChunk)
             setEveryMetadataChunk(png, info);
-        if (spec.colourAndTimeChunks)
+        if (layout.colourAndTimeChunks)
             setColourAndTimeChunks(png, info);
-        if (spec.exifTextProfile)
+        if (layout.exifTextProfile)
             setExifTextProfile(png, info);
         png_write_info(png, info);
-        if (spec.colourAndTimeChunks) {
+        if (layout.colourAndTimeChunks) {
             png_write_chunk(png, reinterpret_cast<png_const_bytep>("vrLx"), reinterpret_cast<png_const_bytep>("kept"), 4);
             png_write_chunk(png, reinterpret_cast<png_const_bytep>("vrLX"), reinterpret_cast<png_const_bytep>("gone"), 4);
         }
         std::vector<QByteArray> rows;
         std::vector<png_bytep> rowPointers;
         for (const auto &row : samples.rows)
-            rows.push_back(packedRow(row, spec.bitDepth));
+            rows.push_back(packedRow(row, layout.bitDepth));
         for (QByteArray &row : rows)
             rowPointers.push_back(reinterpret_cast<png_bytep>(row.data()));
-        if (spec.interlaced)
+        if (layout.interlaced)
             png_set_interlace_handling(png);
-        if (spec.unfiltered)
+        if (layout.unfiltered)
             png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
         png_write_image(png, rowPointers.data());
         png_write_end(png, info);

@@ -8,7 +8,7 @@
 #include <vector>
 
 // A PNG written by libpng from samples chosen here, and what a reader must find in it.
-struct PngFixtureSpec
+struct PngFixtureLayout
 {
     int colourType = 2; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
     int bitDepth = 8;
@@ -48,7 +48,7 @@ struct PngFixture
     QImage deep;
 };
 
-PngFixture makePngFixture(const PngFixtureSpec &spec);
+PngFixture makePngFixture(const PngFixtureLayout &layout);
 
 // The facts libpng reads from a PNG; throws std::runtime_error when it cannot.
 PngFacts pngFactsOf(const QByteArray &file);

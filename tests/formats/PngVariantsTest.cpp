@@ -23,12 +23,12 @@ constexpr double Twist = 60;
 struct PngRow
 {
     const char *name;
-    PngFixtureSpec spec;
+    PngFixtureLayout layout;
 };
 
-PngFixtureSpec spec(int colourType, int bitDepth, bool transparency = false, bool interlaced = false)
+PngFixtureLayout layout(int colourType, int bitDepth, bool transparency = false, bool interlaced = false)
 {
-    PngFixtureSpec s;
+    PngFixtureLayout s;
     s.colourType = colourType;
     s.bitDepth = bitDepth;
     s.transparency = transparency;
@@ -36,56 +36,56 @@ PngFixtureSpec spec(int colourType, int bitDepth, bool transparency = false, boo
     return s;
 }
 
-PngFixtureSpec withEveryMetadataChunk(PngFixtureSpec s)
+PngFixtureLayout withEveryMetadataChunk(PngFixtureLayout s)
 {
     s.everyMetadataChunk = true;
     return s;
 }
 
-PngFixtureSpec withExifTextProfile(PngFixtureSpec s)
+PngFixtureLayout withExifTextProfile(PngFixtureLayout s)
 {
     s.exifTextProfile = true;
     return s;
 }
 
-PngFixtureSpec withColourAndTimeChunks(PngFixtureSpec s)
+PngFixtureLayout withColourAndTimeChunks(PngFixtureLayout s)
 {
     s.colourAndTimeChunks = true;
     return s;
 }
 
 const PngRow Rows[] = {
-    {"Grey1", spec(0, 1)},
-    {"Grey2", spec(0, 2)},
-    {"Grey4", spec(0, 4)},
-    {"Grey8", spec(0, 8)},
-    {"Grey16", spec(0, 16)},
-    {"Grey8WithTransparentLevel", spec(0, 8, true)},
-    {"Grey16WithTransparentLevel", spec(0, 16, true)},
-    {"GreyAlpha8", spec(4, 8)},
-    {"GreyAlpha16", spec(4, 16)},
-    {"Rgb8", spec(2, 8)},
-    {"Rgb16", spec(2, 16)},
-    {"Rgb8WithTransparentColour", spec(2, 8, true)},
-    {"Rgb16WithTransparentColour", spec(2, 16, true)},
-    {"Rgba8", spec(6, 8)},
-    {"Rgba16", spec(6, 16)},
-    {"Palette1", spec(3, 1)},
-    {"Palette2", spec(3, 2)},
-    {"Palette4", spec(3, 4)},
-    {"Palette8", spec(3, 8)},
-    {"Palette1WithTransparency", spec(3, 1, true)},
-    {"Palette2WithTransparency", spec(3, 2, true)},
-    {"Palette4WithTransparency", spec(3, 4, true)},
-    {"Palette8WithTransparency", spec(3, 8, true)},
-    {"InterlacedRgb8", spec(2, 8, false, true)},
-    {"InterlacedRgba16", spec(6, 16, false, true)},
-    {"InterlacedPalette4WithTransparency", spec(3, 4, true, true)},
-    {"InterlacedGrey1", spec(0, 1, false, true)},
-    {"Rgb8WithEveryMetadataChunk", withEveryMetadataChunk(spec(2, 8))},
-    {"Rgba16WithEveryMetadataChunk", withEveryMetadataChunk(spec(6, 16))},
-    {"Rgba8WithColourTimeAndPrivateChunks", withColourAndTimeChunks(spec(6, 8))},
-    {"Grey16WithExifInATextProfile", withExifTextProfile(spec(0, 16))},
+    {"Grey1", layout(0, 1)},
+    {"Grey2", layout(0, 2)},
+    {"Grey4", layout(0, 4)},
+    {"Grey8", layout(0, 8)},
+    {"Grey16", layout(0, 16)},
+    {"Grey8WithTransparentLevel", layout(0, 8, true)},
+    {"Grey16WithTransparentLevel", layout(0, 16, true)},
+    {"GreyAlpha8", layout(4, 8)},
+    {"GreyAlpha16", layout(4, 16)},
+    {"Rgb8", layout(2, 8)},
+    {"Rgb16", layout(2, 16)},
+    {"Rgb8WithTransparentColour", layout(2, 8, true)},
+    {"Rgb16WithTransparentColour", layout(2, 16, true)},
+    {"Rgba8", layout(6, 8)},
+    {"Rgba16", layout(6, 16)},
+    {"Palette1", layout(3, 1)},
+    {"Palette2", layout(3, 2)},
+    {"Palette4", layout(3, 4)},
+    {"Palette8", layout(3, 8)},
+    {"Palette1WithTransparency", layout(3, 1, true)},
+    {"Palette2WithTransparency", layout(3, 2, true)},
+    {"Palette4WithTransparency", layout(3, 4, true)},
+    {"Palette8WithTransparency", layout(3, 8, true)},
+    {"InterlacedRgb8", layout(2, 8, false, true)},
+    {"InterlacedRgba16", layout(6, 16, false, true)},
+    {"InterlacedPalette4WithTransparency", layout(3, 4, true, true)},
+    {"InterlacedGrey1", layout(0, 1, false, true)},
+    {"Rgb8WithEveryMetadataChunk", withEveryMetadataChunk(layout(2, 8))},
+    {"Rgba16WithEveryMetadataChunk", withEveryMetadataChunk(layout(6, 16))},
+    {"Rgba8WithColourTimeAndPrivateChunks", withColourAndTimeChunks(layout(6, 8))},
+    {"Grey16WithExifInATextProfile", withExifTextProfile(layout(0, 16))},
 };
 
 void PrintTo(const PngRow &row, std::ostream *out)
@@ -97,15 +97,15 @@ class PngFile : public ::testing::TestWithParam<PngRow>
 {
 protected:
     PngFile()
-        : fixture(makePngFixture(GetParam().spec))
+        : fixture(makePngFixture(GetParam().layout))
     {
     }
     PngFixture fixture;
 };
 
-int fixtureOrientation(const PngFixtureSpec &spec)
+int fixtureOrientation(const PngFixtureLayout &layout)
 {
-    return spec.everyMetadataChunk || spec.exifTextProfile ? exifOrientation(fixtureExif()) : 1;
+    return layout.everyMetadataChunk || layout.exifTextProfile ? exifOrientation(fixtureExif()) : 1;
 }
 
 // The facts the result must have: the original's, with the EXIF block and the XMP
@@ -156,7 +156,7 @@ void expectSameFacts(const PngFacts &saved, const PngFacts &expected)
 TEST_P(PngFile, ReadsEveryPixelAtItsDepth)
 {
     const Picture picture = decodePicture(fixture.file, QStringLiteral("fixture"));
-    const int orientation = fixtureOrientation(GetParam().spec);
+    const int orientation = fixtureOrientation(GetParam().layout);
     EXPECT_TRUE(samePixels(picture.image, turnedUpright(fixture.pixels, orientation)));
     EXPECT_EQ(picture.deep, turnedUpright(fixture.deep, orientation));
 }
@@ -164,7 +164,7 @@ TEST_P(PngFile, ReadsEveryPixelAtItsDepth)
 TEST_P(PngFile, ValueZeroGivesTheSameFileContentsBack)
 {
     const QByteArray saved = savedAfterOk(fixture.file, 0);
-    const int orientation = fixtureOrientation(GetParam().spec);
+    const int orientation = fixtureOrientation(GetParam().layout);
     const Picture reread = decodePicture(saved, QStringLiteral("saved"));
     EXPECT_TRUE(samePixels(reread.image, turnedUpright(fixture.pixels, orientation)));
     EXPECT_EQ(reread.deep, turnedUpright(fixture.deep, orientation));
@@ -185,13 +185,13 @@ TEST_P(PngFile, SwirlIsExactInTheSameVariant)
         EXPECT_EQ(reread.deep, swirlDeepPixels(original.deep, Twist));
     }
     expectSameFacts(pngFactsOf(saved),
-                    expectedFacts(pngFactsOf(fixture.file), reread.image.size(), fixtureOrientation(GetParam().spec)));
+                    expectedFacts(pngFactsOf(fixture.file), reread.image.size(), fixtureOrientation(GetParam().layout)));
 }
 
 // Size optimisers store some drawings unfiltered, because that compresses them best.
 TEST(PngFilters, UnfilteredRowsStayUnfiltered)
 {
-    PngFixtureSpec unfiltered = spec(2, 8);
+    PngFixtureLayout unfiltered = layout(2, 8);
     unfiltered.unfiltered = true;
     const QByteArray saved = savedAfterOk(makePngFixture(unfiltered).file, Twist);
     EXPECT_EQ(pngRowFilterTypes(saved), QByteArray(unfiltered.height, '\0'));
@@ -199,8 +199,8 @@ TEST(PngFilters, UnfilteredRowsStayUnfiltered)
 
 TEST(PngFilters, FilteredRowsAreFilteredRowByRow)
 {
-    const QByteArray saved = savedAfterOk(makePngFixture(spec(2, 8)).file, Twist);
-    EXPECT_NE(pngRowFilterTypes(saved), QByteArray(spec(2, 8).height, '\0'));
+    const QByteArray saved = savedAfterOk(makePngFixture(layout(2, 8)).file, Twist);
+    EXPECT_NE(pngRowFilterTypes(saved), QByteArray(layout(2, 8).height, '\0'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Png, PngFile, ::testing::ValuesIn(Rows),
@@ -221,7 +221,7 @@ TEST(ChunkForUpright, TurnsThePixelAspectWithASidewaysPicture)
 
 TEST(ExifTextProfile, IsReadAsTheExifOfThePicture)
 {
-    const Picture picture = decodePicture(makePngFixture(withExifTextProfile(spec(2, 8))).file, QStringLiteral("fixture"));
+    const Picture picture = decodePicture(makePngFixture(withExifTextProfile(layout(2, 8))).file, QStringLiteral("fixture"));
     const auto *variant = dynamic_cast<const PngVariant *>(picture.kind.variant.get());
     ASSERT_TRUE(variant);
     EXPECT_EQ(variant->profileExif, fixtureExif());
@@ -283,7 +283,7 @@ constexpr qsizetype HeaderEnd = 8 + 25; // signature and IHDR
 
 QByteArray plainPng()
 {
-    return makePngFixture(spec(2, 8)).file;
+    return makePngFixture(layout(2, 8)).file;
 }
 
 QByteArray inserted(const QByteArray &png, const QByteArray &chunks)
