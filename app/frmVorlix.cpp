@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <memory>
 #include <new>
 
 namespace {
@@ -113,6 +112,8 @@ void frmVorlix::createControls()
 void frmVorlix::Form_Load(const QString &commandLine)
 {
     PicturePath = commandLine;
+    // Made now: when memory runs out during the job, building the report could fail too.
+    m_noMemoryToSwirl = cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it"));
     // Read once: Dest takes a copy and Source the decoded picture itself, so the two
     // hold independent pixels that cannot differ even if the file changes meanwhile.
     Picture picture = LoadPicture(PicturePath);
@@ -172,17 +173,23 @@ void frmVorlix::lockForRender(bool locked)
 
 void frmVorlix::Render_Vorlix(const double &Angle)
 {
-    std::unique_ptr<RingWalk> walk;
+    // Memory may run out anywhere in the job: in the flag map, the first write to Dest's
+    // shared pixels, the walk or the encode. The file is written last, so it is untouched.
     try {
-        walk = std::make_unique<RingWalk>(Source->hDC(), Dest->hDC(), Angle);
+        swirlAndSave(Angle);
     } catch (const std::bad_alloc &) {
-        throw RuntimeError(cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it")));
+        throw *m_noMemoryToSwirl;
     }
-    const double cy = walk->geometry().cy;
+}
+
+void frmVorlix::swirlAndSave(const double &Angle)
+{
+    RingWalk walk(Source->hDC(), Dest->hDC(), Angle);
+    const double cy = walk.geometry().cy;
 
     lockForRender(true);
     Progress->setWidthInTwips(1);
-    walk->run([&](double r) {
+    walk.run([&](double r) {
         Progress->setWidthInTwips(static_cast<float>(ProgressB->ScaleWidth() / 100 * (100 - r / cy * 100)));
         DoEvents();
     });

@@ -2,7 +2,10 @@
 
 #include "Form.h"
 
+#include "RuntimeError.h"
+
 #include <array>
+#include <optional>
 
 class PictureBox;
 class QLabel;
@@ -32,6 +35,7 @@ private:
     double twistValue() const;
     void Draw_Vorlix(const double &Angle);
     void Render_Vorlix(const double &Angle);
+    void swirlAndSave(const double &Angle);
     void lockForRender(bool locked);
 
     QString PicturePath;
@@ -44,4 +48,5 @@ private:
     QLabel *Label2 = nullptr;
     PictureBox *Source = nullptr;
     PictureBox *Dest = nullptr;
+    std::optional<RuntimeError> m_noMemoryToSwirl;
 };

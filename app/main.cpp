@@ -1,7 +1,9 @@
-#include "RuntimeError.h"
+#include "DisplayForDialog.h"
 #include "PictureMessages.h"
 #include "Program.h"
+#include "QtMessages.h"
 #include "RunDialog.h"
+#include "RuntimeError.h"
 #include "frmVorlix.h"
 
 #include <QApplication>
@@ -12,6 +14,14 @@ int main(int argc, char **argv)
     // Nothing to do: no window, no file touched, no display needed.
     if (commandLine.isEmpty())
         return 0;
+    routeQtMessages(commandLine);
+
+    // Checked first, whatever the file holds: without a display nothing can be done
+    // with it, and Qt would abort rather than say so.
+    if (!findDisplayForDialog()) {
+        ReportRuntimeError(cannotOpen(commandLine, QStringLiteral("there is no display to show the dialog on")));
+        return 1;
+    }
 
     // Qt sees no arguments: the whole command line is the picture's path, and a path
     // such as "-style x" must not change how Qt runs.
@@ -21,8 +31,8 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
 
     if (!CommandNamesFileExactly(argc, argv, commandLine)) {
-        ReportRuntimeError(RuntimeError(
-            cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open"))));
+        ReportRuntimeError(
+            cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open")));
         return 1;
     }
     frmVorlix form;

@@ -241,13 +241,17 @@ TEST_F(PictureFolder, MessageHandlerIsGivenBackAfterADamagedJpeg)
     EXPECT_EQ(warningsSeen, QStringList{QStringLiteral("after the load")});
 }
 
-TEST_F(PictureFolder, MissingFileShowsTheUsage)
+// The usage goes to standard output on its own: the reason stays one line.
+TEST_F(PictureFolder, MissingFileIsRefusedWithTheUsageHintApart)
 {
     const QString path = folder.filePath(QStringLiteral("no such picture.png"));
-    const QString message = refusalOf(path);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("cannot read '%1': there is no such file").arg(path)))
-        << message.toStdString();
-    EXPECT_TRUE(message.contains(QLatin1String("Usage: vorlix PICTURE"))) << message.toStdString();
+    try {
+        LoadPicture(path);
+        FAIL() << "a missing file was loaded";
+    } catch (const RuntimeError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("cannot read '%1': there is no such file").arg(path));
+        EXPECT_TRUE(error.hasUsageHint());
+    }
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
