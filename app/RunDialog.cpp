@@ -1,6 +1,7 @@
 #include "RunDialog.h"
 
 #include "PictureMessages.h"
+#include "QtMessages.h"
 #include "RuntimeError.h"
 #include "frmVorlix.h"
 
@@ -14,6 +15,7 @@ int RunDialog(frmVorlix &form, const QString &commandLine, const std::function<v
     const RuntimeError noMemoryToOpen = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
     const RuntimeError noMemoryForDialog =
         cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
+    reportWhenQtCannotStartAThread(noMemoryToOpen);
     try {
         form.Form_Load(commandLine);
     } catch (const RuntimeError &error) {
@@ -23,6 +25,7 @@ int RunDialog(frmVorlix &form, const QString &commandLine, const std::function<v
         ReportRuntimeError(noMemoryToOpen);
         return 1;
     }
+    reportWhenQtCannotStartAThread(noMemoryForDialog);
     try {
         form.show();
         if (whenShown)

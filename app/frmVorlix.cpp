@@ -4,6 +4,7 @@
 #include "PictureFile.h"
 #include "PictureMessages.h"
 #include "Program.h"
+#include "QtMessages.h"
 #include "RingWalk.h"
 #include "RuntimeError.h"
 #include "ScrollBar.h"
@@ -175,6 +176,7 @@ void frmVorlix::Render_Vorlix(const double &Angle)
 {
     // Memory may run out anywhere in the job: in the flag map, the first write to Dest's
     // shared pixels, the walk or the encode. The file is written last, so it is untouched.
+    reportWhenQtCannotStartAThread(*m_noMemoryToSwirl);
     try {
         swirlAndSave(Angle);
     } catch (const std::bad_alloc &) {

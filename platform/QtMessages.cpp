@@ -10,6 +10,7 @@
 namespace {
 
 std::optional<RuntimeError> windowSystemFailed;
+std::optional<RuntimeError> noThread;
 bool debugging = false;
 
 void routeMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -18,10 +19,15 @@ void routeMessage(QtMsgType type, const QMessageLogContext &context, const QStri
         const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
         std::fprintf(stderr, "%s\n", line.constData());
     }
-    if (type != QtFatalMsg)
+    // Qt's image conversions hand their parts to pooled threads and wait for them all:
+    // a thread that was never started is waited for in vain. Nothing has been written
+    // to the user's file at any moment Qt converts, so ending here leaves it untouched.
+    const bool threadFailed = message.startsWith(QLatin1String("QThread::start: Thread creation error"));
+    if (type != QtFatalMsg && !threadFailed)
         return;
-    if (windowSystemFailed)
-        writeRuntimeErrorLine(*windowSystemFailed);
+    const std::optional<RuntimeError> &report = threadFailed && noThread ? noThread : windowSystemFailed;
+    if (report)
+        writeRuntimeErrorLine(*report);
     ::_exit(1);
 }
 
@@ -32,5 +38,11 @@ void routeQtMessages(const QString &path)
     debugging = !qEnvironmentVariableIsEmpty("VORLIX_DEBUG");
     // Made now: a fatal message may come when nothing more can be allocated.
     windowSystemFailed = cannotOpen(path, QStringLiteral("the window system could not be started"));
+    noThread = cannotOpen(path, QStringLiteral("there is not enough memory to show the dialog"));
     qInstallMessageHandler(routeMessage);
+}
+
+void reportWhenQtCannotStartAThread(const RuntimeError &report)
+{
+    noThread = report;
 }

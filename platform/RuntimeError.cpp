@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -42,6 +43,9 @@ void ReportRuntimeError(const RuntimeError &error)
     try {
         QMessageBox::critical(nullptr, QStringLiteral("Vorlix"), error.sentence());
     } catch (const std::bad_alloc &) {
-        // The line is out; a box that cannot be built is not worth a crash.
+        // The line is out. Qt is not left sound by an allocation failing inside it (its
+        // accessibility cache, for one, then crashes the widgets' destructors), so the
+        // program ends here, with the failure's status and nothing more to undo.
+        std::_Exit(1);
     }
 }
