@@ -251,6 +251,8 @@ TEST_F(PictureFolder, MissingFileIsRefusedWithTheUsageHintApart)
     } catch (const RuntimeError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("cannot read '%1': there is no such file").arg(path));
         EXPECT_TRUE(error.hasUsageHint());
+        // The message box speaks to a person, of the file by its name.
+        EXPECT_EQ(error.sentence(), QStringLiteral("Vorlix cannot open \"no such picture.png\": there is no such file."));
     }
     EXPECT_FALSE(QFileInfo::exists(path));
 }

@@ -27,10 +27,18 @@ QList<QByteArray> environmentFor(const SpawnedFilter::Start &start)
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
     }
+    for (const QByteArray &entry : start.environment) {
+        const QString name = QString::fromLocal8Bit(entry.left(entry.indexOf('=')));
+        const QString value = QString::fromLocal8Bit(entry.mid(entry.indexOf('=') + 1));
+        if (value.isEmpty())
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    }
     QList<QByteArray> entries;
     for (const QString &entry : environment.toStringList())
         entries << QFile::encodeName(entry);
-    return entries + start.environment;
+    return entries;
 }
 
 void limit(int resource, qint64 bytes)

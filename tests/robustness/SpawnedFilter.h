@@ -24,7 +24,7 @@ struct FilterStart
     // Limits in bytes from the first instruction on; 0 for the caller's own.
     qint64 addressSpace = 0;
     qint64 stack = 0;
-    // Added to the environment, NAME=value.
+    // Set in the environment, NAME=value; NAME= removes it.
     QList<QByteArray> environment;
 };
 
