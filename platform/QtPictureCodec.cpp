@@ -34,6 +34,17 @@ QSize declaredSize(PictureFormat format, const QByteArray &data, QImageReader &r
     return !size.isValid() && format == PictureFormat::Bmp ? bmpDeclaredSize(data) : size;
 }
 
+// Qt's readers call a picture they ran out of memory for invalid data, and give the
+// memory back before saying so. A reader holds the picture and a working copy's worth
+// at once: when that much cannot be had now, the file is not called damaged, since a
+// user told so may delete a good photo.
+bool shortOfMemoryFor(QSize declared)
+{
+    const QImage picture(declared, QImage::Format_ARGB32);
+    const QImage workingCopy(declared, QImage::Format_ARGB32);
+    return picture.isNull() || workingCopy.isNull();
+}
+
 // libjpeg decodes a scan that ends early by filling in the rest and only warns about
 // it: the warning is the one sign that the picture is not whole. Pictures are decoded
 // on the GUI thread only, so there is never more than one watch at a time.
@@ -105,7 +116,8 @@ Picture QtPictureCodec::decode(const QByteArray &file) const
     reader.setAutoTransform(true);
     // The size comes first: a header claiming gigapixels is "too large", not "cut short",
     // whatever follows it.
-    checkDeclaredSize(declaredSize(m_format, data, reader));
+    const QSize declared = declaredSize(m_format, data, reader);
+    checkDeclaredSize(declared);
     if (isCutShort(m_format, data))
         throw DecodeFailure(DecodeProblem::Damaged);
     if (reader.imageCount() > 1)
@@ -120,11 +132,11 @@ Picture QtPictureCodec::decode(const QByteArray &file) const
         if (watch.sawFilledInData())
             throw DecodeFailure(DecodeProblem::Damaged);
     }
-    if (image.isNull())
-        throw DecodeFailure(reader.error() == QImageReader::InvalidDataError
-                                    || reader.error() == QImageReader::UnknownError
-                                ? DecodeProblem::Damaged
-                                : DecodeProblem::OutOfMemory);
+    if (image.isNull()) {
+        const bool invalid =
+            reader.error() == QImageReader::InvalidDataError || reader.error() == QImageReader::UnknownError;
+        throw DecodeFailure(invalid && !shortOfMemoryFor(declared) ? DecodeProblem::Damaged : DecodeProblem::OutOfMemory);
+    }
     checkDeclaredSize(image.size());
     Picture picture;
     picture.kind.fileFormat = m_format;
