@@ -15,6 +15,10 @@ int RunDialog(frmVorlix &form, const QString &commandLine, const std::function<v
     const RuntimeError noMemoryToOpen = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
     const RuntimeError noMemoryForDialog =
         cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
+    // The fonts are found and loaded at the first paint, by libraries that crash when
+    // memory runs out under them: painting once now, before the picture takes its
+    // memory, has that done while there is plenty.
+    form.grab();
     reportWhenQtCannotStartAThread(noMemoryToOpen);
     try {
         form.Form_Load(commandLine);
