@@ -33,6 +33,7 @@ enum class From {
 struct MemoryRow
 {
     const char *name;
+    QByteArray (*picture)();
     From from;
     // Address space allowed beyond the measured base.
     qint64 headroom;
@@ -50,6 +51,17 @@ void PrintTo(const MemoryRow &row, std::ostream *out)
 QByteArray picturePng(int side)
 {
     return encodedAs(distinctPicture(side, side), "png");
+}
+
+QByteArray largePng()
+{
+    return picturePng(Side);
+}
+
+// Written back with its palette: the encode makes a palette picture of its own first.
+QByteArray largePalettePng()
+{
+    return encodedAs(palettePicture(Side, Side, 200, false), "png");
 }
 
 // The message box, if it could be built, is dismissed; without it the program ends
@@ -90,7 +102,7 @@ TEST_P(LowMemory, SaysSoAndLeavesThePictureAlone)
     if (std::thread::hardware_concurrency() > 24 && row.from == From::DialogShown && row.headroom > 16 * MiB)
         GTEST_SKIP() << "the walk's threads take more address space here than the encode does";
     const QDeadlineTimer deadline(60s);
-    const PictureFolder folder("picture.png", picturePng(Side));
+    const PictureFolder folder("picture.png", row.picture());
     ASSERT_TRUE(folder.ready());
 
     FilterStart start = Lean;
@@ -116,18 +128,21 @@ TEST_P(LowMemory, SaysSoAndLeavesThePictureAlone)
 
 // Each limit was found by measurement to fail at its row's allocation: the decoded
 // picture (16 MB), the second surface's own copy of it (16 MB), the flag map (6 MB
-// on huge-page bounds) and the encoded file's buffers.
+// on huge-page bounds), the encoded file's buffers, and a palette picture's own
+// palette copy with them.
 INSTANTIATE_TEST_SUITE_P(
     Sweep, LowMemory,
     ::testing::Values(
-        MemoryRow{"Decode", From::Start, 3 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
+        MemoryRow{"Decode", largePng, From::Start, 3 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
                   QStringLiteral("there is not enough memory to open it")},
-        MemoryRow{"SurfacesCopy", From::Start, 16 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
+        MemoryRow{"SurfacesCopy", largePng, From::Start, 16 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
                   QStringLiteral("there is not enough memory to open it")},
-        MemoryRow{"FlagMap", From::DialogShown, 3 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
+        MemoryRow{"FlagMap", largePng, From::DialogShown, 3 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
                   QStringLiteral("there is not enough memory to swirl it")},
-        MemoryRow{"Encode", From::DialogShown, 24 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
-                  QStringLiteral("there is not enough memory to save it")}),
+        MemoryRow{"Encode", largePng, From::DialogShown, 24 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
+                  QStringLiteral("there is not enough memory to save it")},
+        MemoryRow{"EncodeOfAPalettePicture", largePalettePng, From::DialogShown, 24 * MiB,
+                  QStringLiteral("vorlix: cannot save '%1': "), QStringLiteral("there is not enough memory to save it")}),
     [](const ::testing::TestParamInfo<MemoryRow> &info) { return std::string(info.param.name); });
 
 } // namespace
