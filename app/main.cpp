@@ -1,4 +1,5 @@
 #include "DisplayForDialog.h"
+#include "FontConfiguration.h"
 #include "PictureMessages.h"
 #include "Program.h"
 #include "QtMessages.h"
@@ -20,6 +21,11 @@ int main(int argc, char **argv)
     // with it, and Qt would abort rather than say so.
     if (!findDisplayForDialog()) {
         ReportRuntimeError(cannotOpen(commandLine, QStringLiteral("there is no display to show the dialog on")));
+        return 1;
+    }
+
+    if (!loadFontConfiguration()) {
+        ReportRuntimeError(cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog")));
         return 1;
     }
 
