@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <climits>
+#include <new>
 
 namespace {
 
@@ -35,7 +36,7 @@ QSize declaredSize(PictureFormat format, const QByteArray &data, QImageReader &r
 }
 
 // Qt's readers call a picture they ran out of memory for invalid data, and give the
-// memory back before saying so. A reader holds the picture and a working copy's worth
+// memory back before saying so. A reader (or writer) holds the picture and a working copy's worth
 // at once: when that much cannot be had now, the file is not called damaged, since a
 // user told so may delete a good photo.
 bool shortOfMemoryFor(QSize declared)
@@ -161,7 +162,11 @@ QByteArray QtPictureCodec::encode(const Picture &picture) const
         image.setDotsPerMeterX(DotsPerMeterAt72Dpi);
         image.setDotsPerMeterY(DotsPerMeterAt72Dpi);
     }
-    if (!writer.write(image))
+    if (!writer.write(image)) {
+        // Qt's writers do not tell a failed allocation from other failures either.
+        if (shortOfMemoryFor(image.size()))
+            throw std::bad_alloc();
         throw EncodeFailure(QStringLiteral("the picture could not be encoded"));
+    }
     return bytes;
 }

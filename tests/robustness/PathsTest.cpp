@@ -54,14 +54,19 @@ QList<QByteArray> picturePath(const PictureFolder &folder)
     return {folder.pathBytes()};
 }
 
+QByteArray inFolderBytes(const PictureFolder &folder, const char *name)
+{
+    return QFile::encodeName(folder.folder()) + '/' + name;
+}
+
 QList<QByteArray> inFolder(const PictureFolder &folder, const char *name)
 {
-    return {QFile::encodeName(folder.folder()) + '/' + name};
+    return {inFolderBytes(folder, name)};
 }
 
 QByteArray linkTo(const PictureFolder &folder, const char *linkName, const char *target)
 {
-    const QByteArray link = QFile::encodeName(folder.folder()) + '/' + linkName;
+    const QByteArray link = inFolderBytes(folder, linkName);
     if (::symlink(target, link.constData()) != 0)
         throw std::runtime_error("cannot make the link " + link.toStdString());
     return link;
@@ -69,11 +74,6 @@ QByteArray linkTo(const PictureFolder &folder, const char *linkName, const char 
 
 const QByteArray Picture = "picture.png";
 const QStringList NoSuchFile{QStringLiteral("there is no such file")};
-
-QByteArray inFolderBytes(const PictureFolder &folder, const char *name)
-{
-    return QFile::encodeName(folder.folder()) + '/' + name;
-}
 
 QList<QByteArray> fifo(const PictureFolder &folder)
 {
