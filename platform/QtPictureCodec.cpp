@@ -1,5 +1,6 @@
 #include "QtPictureCodec.h"
 
+#include "LibraryChatterSilenced.h"
 #include "PictureKindConversion.h"
 
 #include <QBuffer>
@@ -108,6 +109,7 @@ void setQuality(QImageWriter &writer, PictureFormat format)
 
 Picture QtPictureCodec::decode(const QByteArray &file) const
 {
+    const LibraryChatterSilenced silenced;
     QByteArray data = file;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -149,6 +151,7 @@ Picture QtPictureCodec::decode(const QByteArray &file) const
 
 QByteArray QtPictureCodec::encode(const Picture &picture) const
 {
+    const LibraryChatterSilenced silenced;
     const PictureFormat format = savedFormat(picture.kind.fileFormat);
     QByteArray bytes;
     QBuffer buffer(&bytes);
