@@ -15,6 +15,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// AddressSanitizer reserves terabytes of address space for its shadow memory: a limit
+// on the address space is meaningless under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 constexpr qint64 MiB = qint64(1) << 20;
 constexpr int Side = 2000;
 
@@ -99,6 +107,8 @@ class LowMemory : public OnDisplay<::testing::TestWithParam<MemoryRow>>
 TEST_P(LowMemory, SaysSoAndLeavesThePictureAlone)
 {
     const MemoryRow &row = GetParam();
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
     if (std::thread::hardware_concurrency() > 24 && row.from == From::DialogShown && row.headroom > 16 * MiB)
         GTEST_SKIP() << "the walk's threads take more address space here than the encode does";
     const QDeadlineTimer deadline(60s);
