@@ -1,3 +1,4 @@
+#include "AddressSanitizer.h"
 #include "OnDisplay.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
@@ -14,14 +15,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// AddressSanitizer reserves terabytes of address space for its shadow memory: a limit
-// on the address space is meaningless under it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 constexpr qint64 MiB = qint64(1) << 20;
 constexpr int Side = 2000;
