@@ -1,10 +1,14 @@
 #include "RunDialog.h"
 
 #include "PictureLoading.h"
+#include "PictureMessages.h"
+#include "QtMessages.h"
 #include "RuntimeError.h"
 #include "frmVorlix.h"
 
 #include <QApplication>
+
+#include <new>
 
 int RunDialog(frmVorlix &form, const QString &commandLine, const std::function<void()> &whenShown)
 {
@@ -14,14 +18,34 @@ int RunDialog(frmVorlix &form, const QString &commandLine, const std::function<v
 
 int RunDialog(frmVorlix &form, PictureLoading &picture, const std::function<void()> &whenShown)
 {
+    const QString &commandLine = picture.path();
+    // Made before they are needed: when memory has run out, so may the means to say so.
+    const RuntimeError noMemoryToOpen = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
+    const RuntimeError noMemoryForDialog =
+        cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
+    // The fonts are found and loaded at the first paint, by libraries that crash when
+    // memory runs out under them: painting once now, before the picture takes its
+    // memory, has that done while there is plenty.
+    form.grab();
+    reportWhenQtCannotStartAThread(noMemoryToOpen);
     try {
         form.Form_Load(picture.path(), picture.take());
     } catch (const RuntimeError &error) {
         ReportRuntimeError(error);
         return 1;
+    } catch (const std::bad_alloc &) {
+        ReportRuntimeError(noMemoryToOpen);
+        return 1;
     }
-    form.show();
-    if (whenShown)
-        whenShown();
-    return QApplication::exec();
+    reportWhenQtCannotStartAThread(noMemoryForDialog);
+    try {
+        form.show();
+        if (whenShown)
+            whenShown();
+        return QApplication::exec();
+    } catch (const std::bad_alloc &) {
+        // The job reports its own; this is the dialog failing while it waits, before any write.
+        writeRuntimeErrorLine(noMemoryForDialog);
+        return 1;
+    }
 }

@@ -7,6 +7,7 @@
 #include "PictureFile.h"
 #include "PictureMessages.h"
 #include "Program.h"
+#include "QtMessages.h"
 #include "RingWalk.h"
 #include "RuntimeError.h"
 #include "ProgressBox.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <memory>
 #include <new>
 
 namespace {
@@ -170,6 +170,8 @@ void frmVorlix::Form_Load(const QString &commandLine, Picture picture)
     const QString pictureName = tr("Picture: %1").arg(QFileInfo(PicturePath).fileName());
     setToolTip(pictureName);
     setAccessibleDescription(pictureName);
+    // Made now: when memory runs out during the job, building the report could fail too.
+    m_noMemoryToSwirl = cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it"));
     // Read once: Dest takes a copy and Source the decoded picture itself, so the two
     // hold independent pixels that cannot differ even if the file changes meanwhile.
     Dest->setPicture(picture);
@@ -238,12 +240,19 @@ void frmVorlix::lockForRender(bool locked)
 
 void frmVorlix::Render_Vorlix(const double &Angle)
 {
-    std::unique_ptr<RingWalk> walk;
+    // Memory may run out anywhere in the job: in the flag map, the first write to Dest's
+    // shared pixels, the walk or the encode. The file is written last, so it is untouched.
+    reportWhenQtCannotStartAThread(*m_noMemoryToSwirl);
     try {
-        walk = std::make_unique<RingWalk>(Source->hDC(), Dest->hDC(), Angle);
+        swirlAndSave(Angle);
     } catch (const std::bad_alloc &) {
-        throw RuntimeError(cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it")));
+        throw *m_noMemoryToSwirl;
     }
+}
+
+void frmVorlix::swirlAndSave(const double &Angle)
+{
+    auto walk = std::make_unique<RingWalk>(Source->hDC(), Dest->hDC(), Angle);
     const double cy = walk->geometry().cy;
 
     lockForRender(true);
@@ -273,11 +282,7 @@ void frmVorlix::Render_Vorlix(const double &Angle)
     Picture result = Dest->Image();
     try {
         runBesideEvents([&] {
-            try {
-                result.deep = swirlDeepPixels(result.deep, Angle);
-            } catch (const std::bad_alloc &) {
-                throw RuntimeError(cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it")));
-            }
+            result.deep = swirlDeepPixels(result.deep, Angle);
             SavePicture(result, PicturePath, [this] {
                 QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
             });

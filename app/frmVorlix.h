@@ -3,7 +3,10 @@
 #include "Form.h"
 #include "Picture.h"
 
+#include "RuntimeError.h"
+
 #include <array>
+#include <optional>
 
 class PictureBox;
 class ProgressBox;
@@ -37,6 +40,7 @@ private:
     double twistValue() const;
     void Draw_Vorlix(const double &Angle);
     void Render_Vorlix(const double &Angle);
+    void swirlAndSave(const double &Angle);
     void lockForRender(bool locked);
     void showProgress(double percent);
 
@@ -50,4 +54,5 @@ private:
     QLabel *Label2 = nullptr;
     PictureBox *Source = nullptr;
     PictureBox *Dest = nullptr;
+    std::optional<RuntimeError> m_noMemoryToSwirl;
 };

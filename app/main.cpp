@@ -1,9 +1,12 @@
 #include "CommandWords.h"
-#include "RuntimeError.h"
+#include "DisplayForDialog.h"
+#include "FontConfiguration.h"
 #include "PictureLoading.h"
 #include "PictureMessages.h"
 #include "Program.h"
+#include "QtMessages.h"
 #include "RunDialog.h"
+#include "RuntimeError.h"
 #include "Translation.h"
 #include "frmVorlix.h"
 
@@ -17,6 +20,19 @@ int main(int argc, char **argv)
         return 0;
     if (const CommandWord word = commandWord(commandLine); word != CommandWord::None)
         return printCommandWord(word, argv);
+    routeQtMessages(commandLine);
+
+    // Checked first, whatever the file holds: without a display nothing can be done
+    // with it, and Qt would abort rather than say so.
+    if (!findDisplayForDialog()) {
+        ReportRuntimeError(cannotOpen(commandLine, QStringLiteral("there is no display to show the dialog on")));
+        return 1;
+    }
+
+    if (!loadFontConfiguration()) {
+        ReportRuntimeError(cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog")));
+        return 1;
+    }
 
     // Qt sees no arguments: the whole command line is the picture's path, and a path
     // such as "-style x" must not change how Qt runs.
@@ -27,8 +43,8 @@ int main(int argc, char **argv)
     installTranslation();
 
     if (!CommandNamesFileExactly(argc, argv, commandLine)) {
-        ReportRuntimeError(RuntimeError(
-            cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open"))));
+        ReportRuntimeError(
+            cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open")));
         return 1;
     }
     // Read while the window is built.

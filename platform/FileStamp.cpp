@@ -9,23 +9,27 @@
 
 FileStamp FileStamp::of(const QString &path)
 {
-    FileStamp stamp;
 #ifdef Q_OS_UNIX
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return stamp;
-    stamp = of(status);
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? of(status) : FileStamp();
 #else
+    FileStamp stamp;
     const QFileInfo info(path);
     if (!info.exists())
         return stamp;
     stamp.size = info.size();
     stamp.modifiedNanoseconds = info.lastModified(QTimeZone::UTC).toMSecsSinceEpoch() * 1'000'000;
-#endif
     return stamp;
+#endif
 }
 
 #ifdef Q_OS_UNIX
+FileStamp FileStamp::ofOpenFile(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? of(status) : FileStamp();
+}
+
 FileStamp FileStamp::of(const struct stat &status)
 {
     FileStamp stamp;

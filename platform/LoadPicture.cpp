@@ -5,38 +5,149 @@
 #include "RuntimeError.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <cerrno>
 #include <new>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace {
 
-const QString Usage = QStringLiteral(
-    "\nUsage: vorlix PICTURE\n"
-    "Opens a dialog to swirl PICTURE (BMP, PNG, JPEG, GIF, TIFF or WebP) and, on OK, "
-    "writes the result over it.");
-
 const QString Damaged = QStringLiteral("the file is damaged or cut short");
+const QString Folder = QStringLiteral("it is a folder, not a picture file");
+const QString NotEnoughMemory = QStringLiteral("there is not enough memory to open it");
+
+// No picture within the limits needs more: the largest one taken, uncompressed at the
+// deepest kind read (16 bits a channel, four channels), with room for its headers and
+// metadata. 250 megapixels x 8 bytes + 64 MiB = 2,067,108,864 bytes, about 1.9 GiB.
+constexpr qint64 DeepestBytesPerPixel = 8;
+constexpr qint64 HeadersAndMetadata = qint64(64) << 20;
+constexpr qint64 MaxFileBytes = MaxPicturePixels * DeepestBytesPerPixel + HeadersAndMetadata;
 
 [[noreturn]] void refuse(const QString &path, const QString &reason)
 {
-    throw RuntimeError(cannotRead(path, reason));
+    throw cannotRead(path, reason);
 }
 
-QByteArray readWholeFile(const QString &path)
+QString reasonForOpenError(int error)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        refuse(path, QStringLiteral("there is no such file") + Usage);
-    if (info.isDir())
-        refuse(path, QStringLiteral("it is a folder, not a picture file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(path, info.isReadable() ? QStringLiteral("the file cannot be opened")
-                                       : QStringLiteral("permission denied"));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        refuse(path, QStringLiteral("the file cannot be read"));
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permission denied");
+    case ELOOP:
+        return QStringLiteral("too many levels of symbolic links");
+    case ENAMETOOLONG:
+        return QStringLiteral("the name is too long");
+    case ENOTDIR:
+        return QStringLiteral("a part of the path is not a folder");
+    case EISDIR:
+        return Folder;
+    case ENOMEM:
+        return NotEnoughMemory;
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("too many files are open");
+    case EIO:
+        return QStringLiteral("the disk could not be read");
+    default:
+        return QStringLiteral("the file cannot be opened");
+    }
+}
+
+// What a path that is not a regular file names, in plain words; empty for a regular file.
+QString reasonForKind(const struct stat &status, int fd)
+{
+    if (S_ISREG(status.st_mode))
+        return {};
+    if (S_ISDIR(status.st_mode))
+        return Folder;
+    if (S_ISFIFO(status.st_mode)) {
+        struct statfs filesystem {};
+        // /dev/stdin and the like, from a pipe: there is no file to write the result to.
+        if (fd >= 0 && ::fstatfs(fd, &filesystem) == 0 && filesystem.f_type == PIPEFS_MAGIC)
+            return QStringLiteral("it is a pipe from another program, not a picture file");
+        return QStringLiteral("it is a named pipe (FIFO), not a picture file");
+    }
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return QStringLiteral("it is a device, not a picture file");
+    if (S_ISSOCK(status.st_mode))
+        return QStringLiteral("it is a socket, not a picture file");
+    return QStringLiteral("it is not a picture file");
+}
+
+class OpenFile
+{
+public:
+    explicit OpenFile(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Opened without waiting (a pipe with no writer must not hold the program) and looked
+// at through the descriptor, so that what is read is the very file judged, and its
+// stamp names that file.
+QByteArray readWholeFile(const QString &path, FileStamp &stamp)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const OpenFile file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd() < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            throw cannotRead(path, QStringLiteral("there is no such file")).withUsageHint();
+        // A socket cannot be opened at all; a device without its driver neither.
+        struct stat status {};
+        if (error == ENXIO && ::stat(name.constData(), &status) == 0)
+            refuse(path, reasonForKind(status, -1));
+        refuse(path, reasonForOpenError(error));
+    }
+    struct stat status {};
+    if (::fstat(file.fd(), &status) != 0)
+        refuse(path, QStringLiteral("the file cannot be opened"));
+    if (const QString reason = reasonForKind(status, file.fd()); !reason.isEmpty())
+        refuse(path, reason);
+    if (status.st_size > MaxFileBytes)
+        refuse(path, QStringLiteral("the file is too large (%1 bytes; no picture Vorlix takes needs more than %2 bytes)")
+                         .arg(status.st_size)
+                         .arg(MaxFileBytes));
+    if (status.st_size == 0)
+        refuse(path, QStringLiteral("the file is empty"));
+    stamp = FileStamp::ofOpenFile(file.fd());
+
+    QByteArray data;
+    try {
+        data.resize(qsizetype(status.st_size));
+    } catch (const std::bad_alloc &) {
+        refuse(path, NotEnoughMemory);
+    }
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t got = ::read(file.fd(), data.data() + done, size_t(data.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            refuse(path, QStringLiteral("the file cannot be read"));
+        if (got == 0)
+            break; // cut while being read: the stamp no longer matches, so it is never saved over
+        done += got;
+    }
+    data.truncate(done);
     if (data.isEmpty())
         refuse(path, QStringLiteral("the file is empty"));
     return data;
@@ -102,16 +213,17 @@ QString reasonFor(const DecodeFailure &failure, PictureFormat format)
     case DecodeProblem::OutOfMemory:
         break;
     }
-    return QStringLiteral("there is not enough memory to open it");
+    return NotEnoughMemory;
 }
 
 } // namespace
 
 Picture LoadPicture(const QString &path)
 {
-    // Stamped before reading, so that a change even during the read shows at saving.
-    const FileStamp stamp = FileStamp::of(path);
-    Picture picture = decodePicture(readWholeFile(path), path);
+    // Stamped from the descriptor read, so that the save compares with that very file
+    // and a change even during the read shows.
+    FileStamp stamp;
+    Picture picture = decodePicture(readWholeFile(path, stamp), path);
     picture.kind.readFrom = stamp;
     return picture;
 }

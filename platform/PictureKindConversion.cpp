@@ -8,6 +8,14 @@
 
 namespace {
 
+// QImage answers a failed allocation with a null image, which must never be written to.
+QImage whole(QImage image, QSize size)
+{
+    if (image.isNull() && !size.isEmpty())
+        throw std::bad_alloc();
+    return image;
+}
+
 bool isPaletteFormat(QImage::Format format)
 {
     return format == QImage::Format_Indexed8 || format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
@@ -36,9 +44,7 @@ QImage toPalette(const QImage &working, const PictureKind &kind)
     QHash<QRgb, int> indexOf;
     for (int i = kind.colourTable.size() - 1; i >= 0; --i)
         indexOf.insert(kind.colourTable[i], i);
-    QImage result(working.size(), kind.pixelFormat);
-    if (result.isNull()) // Qt gives a null image when the memory is not there
-        throw std::bad_alloc();
+    QImage result = whole(QImage(working.size(), kind.pixelFormat), working.size());
     result.setColorTable(kind.colourTable);
     const bool bytePerPixel = kind.pixelFormat == QImage::Format_Indexed8;
     for (int y = 0; y < working.height(); ++y) {
@@ -60,9 +66,7 @@ QImage toPalette(const QImage &working, const PictureKind &kind)
 // back exactly; Qt's own conversion weighs the channels and may not.
 QImage toGrey(const QImage &working)
 {
-    QImage result(working.size(), QImage::Format_Grayscale8);
-    if (result.isNull())
-        throw std::bad_alloc();
+    QImage result = whole(QImage(working.size(), QImage::Format_Grayscale8), working.size());
     for (int y = 0; y < working.height(); ++y) {
         const QRgb *from = reinterpret_cast<const QRgb *>(working.constScanLine(y));
         uchar *to = result.scanLine(y);
@@ -93,7 +97,7 @@ QImage restoreKind(const QImage &working, const PictureKind &kind)
     else if (kind.pixelFormat == QImage::Format_Invalid || QImage::toPixelFormat(kind.pixelFormat).bitsPerPixel() > 32)
         return working;
     else
-        return working.convertToFormat(kind.pixelFormat);
+        return whole(working.convertToFormat(kind.pixelFormat), working.size());
     copyMetadata(working, result);
     return result;
 }

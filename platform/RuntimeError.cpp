@@ -4,20 +4,48 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 namespace {
+
 bool hasScreenForMessages()
 {
     const QString platform = QGuiApplication::platformName();
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr
         && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
+
+const char Usage[] = "Usage: vorlix PICTURE\n"
+                     "Opens a dialog to swirl PICTURE (BMP, PNG, JPEG, GIF, TIFF or WebP) and, on OK, "
+                     "writes the result over it.\n";
+
 } // namespace
+
+void writeRuntimeErrorLine(const RuntimeError &error)
+{
+    // From bytes made when the error was: writing the line needs no memory.
+    std::fputs("vorlix: ", stderr);
+    std::fputs(error.what(), stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
 
 void ReportRuntimeError(const RuntimeError &error)
 {
-    std::fprintf(stderr, "vorlix: %s\n", error.message().toLocal8Bit().constData());
-    std::fflush(stderr);
-    if (hasScreenForMessages())
-        QMessageBox::critical(nullptr, QStringLiteral("Vorlix"), error.message());
+    writeRuntimeErrorLine(error);
+    if (error.hasUsageHint()) {
+        std::fputs(Usage, stdout);
+        std::fflush(stdout);
+    }
+    if (!hasScreenForMessages())
+        return;
+    try {
+        QMessageBox::critical(nullptr, QStringLiteral("Vorlix"), error.sentence());
+    } catch (const std::bad_alloc &) {
+        // The line is out. Qt is not left sound by an allocation failing inside it (its
+        // accessibility cache, for one, then crashes the widgets' destructors), so the
+        // program ends here, with the failure's status and nothing more to undo.
+        std::_Exit(1);
+    }
 }

@@ -12,9 +12,9 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
     try {
         return codecFor(picture.kind.fileFormat).encode(picture);
     } catch (const EncodeFailure &failure) {
-        throw RuntimeError(cannotSave(path, failure.reason()));
+        throw cannotSave(path, failure.reason());
     } catch (const std::bad_alloc &) {
-        throw RuntimeError(cannotSave(path, QStringLiteral("there is not enough memory to save it")));
+        throw cannotSave(path, QStringLiteral("there is not enough memory to save it"));
     }
 }
 
@@ -24,5 +24,5 @@ void SavePicture(const Picture &picture, const QString &path, const std::functio
     if (encoded)
         encoded();
     if (const QString reason = replaceFileAtomically(path, bytes, picture.kind.readFrom); !reason.isEmpty())
-        throw RuntimeError(cannotSave(path, reason));
+        throw cannotSave(path, reason);
 }

@@ -43,6 +43,22 @@ void Surface::resize(int width, int height, QRgb fill)
     adopt(std::move(resized));
 }
 
+void Surface::detach()
+{
+    if (!m_image.isNull() && !m_image.isDetached()) {
+        // QImage answers a failed copy with a null image, not an exception.
+        QImage own = m_image.copy();
+        if (own.isNull())
+            throw std::bad_alloc();
+        m_image = std::move(own);
+    }
+    uchar *bits = m_image.isNull() ? nullptr : m_image.bits();
+    if (bits == nullptr && m_width > 0 && m_height > 0)
+        throw std::bad_alloc();
+    m_bits = bits;
+    m_shared = false;
+}
+
 void Surface::adopt(QImage image)
 {
     if (image.isNull() && !image.size().isEmpty())

@@ -81,8 +81,8 @@ public:
     void resize(int width, int height, QRgb fill);
     void fill(QRgb colour)
     {
-        m_image.fill(colour);
         detach();
+        m_image.fill(colour);
     }
 
     static ColourValue toColourValue(QRgb argb)
@@ -102,11 +102,10 @@ private:
     QRgb *row(int y) { return reinterpret_cast<QRgb *>(m_bits + y * m_bytesPerLine); }
     const QRgb *row(int y) const { return reinterpret_cast<const QRgb *>(m_bits + y * m_bytesPerLine); }
     void adopt(QImage image);
-    void detach()
-    {
-        m_bits = m_image.isNull() ? nullptr : m_image.bits();
-        m_shared = false;
-    }
+    // Takes a buffer of the surface's own before the first write. Throws std::bad_alloc,
+    // with the surface still reading its shared pixels, when the copy cannot be made:
+    // nothing may ever write through a buffer that is not there.
+    void detach();
 
     QImage m_image;
     uchar *m_bits = nullptr;

@@ -241,13 +241,19 @@ TEST_F(PictureFolder, MessageHandlerIsGivenBackAfterADamagedJpeg)
     EXPECT_EQ(warningsSeen, QStringList{QStringLiteral("after the load")});
 }
 
-TEST_F(PictureFolder, MissingFileShowsTheUsage)
+// The usage goes to standard output on its own: the reason stays one line.
+TEST_F(PictureFolder, MissingFileIsRefusedWithTheUsageHintApart)
 {
     const QString path = folder.filePath(QStringLiteral("no such picture.png"));
-    const QString message = refusalOf(path);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("cannot read '%1': there is no such file").arg(path)))
-        << message.toStdString();
-    EXPECT_TRUE(message.contains(QLatin1String("Usage: vorlix PICTURE"))) << message.toStdString();
+    try {
+        LoadPicture(path);
+        FAIL() << "a missing file was loaded";
+    } catch (const RuntimeError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("cannot read '%1': there is no such file").arg(path));
+        EXPECT_TRUE(error.hasUsageHint());
+        // The message box speaks to a person, of the file by its name.
+        EXPECT_EQ(error.sentence(), QStringLiteral("Vorlix cannot open \"no such picture.png\": there is no such file."));
+    }
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 

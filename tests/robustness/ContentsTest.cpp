@@ -150,6 +150,7 @@ TEST_P(Contents, SwirlsAWholePictureOrSaysWhyNot)
                                     folder.originalBytes()));
         EXPECT_TRUE(exit.exitedNormally) << "the program crashed";
         EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
+        EXPECT_EQ(exit.standardError.toStdString(), "") << "standard error holds nothing on success";
         if (row.savedKind != nullptr) {
             EXPECT_TRUE(row.savedKind(saved));
         }

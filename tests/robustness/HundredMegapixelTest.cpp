@@ -1,3 +1,4 @@
+#include "AddressSanitizer.h"
 #include "OnDisplay.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
@@ -18,13 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// AddressSanitizer's shadow memory and padding would count as the program's own.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 constexpr int Side = 10'000;
 constexpr qint64 Pixels = qint64(Side) * Side;

@@ -10,7 +10,13 @@
 
 #include <chrono>
 
+#include <algorithm>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -48,21 +54,73 @@ QList<QByteArray> picturePath(const PictureFolder &folder)
     return {folder.pathBytes()};
 }
 
+QByteArray inFolderBytes(const PictureFolder &folder, const char *name)
+{
+    return QFile::encodeName(folder.folder()) + '/' + name;
+}
+
 QList<QByteArray> inFolder(const PictureFolder &folder, const char *name)
 {
-    return {QFile::encodeName(folder.folder()) + '/' + name};
+    return {inFolderBytes(folder, name)};
 }
 
 QByteArray linkTo(const PictureFolder &folder, const char *linkName, const char *target)
 {
-    const QByteArray link = QFile::encodeName(folder.folder()) + '/' + linkName;
+    const QByteArray link = inFolderBytes(folder, linkName);
     if (::symlink(target, link.constData()) != 0)
         throw std::runtime_error("cannot make the link " + link.toStdString());
     return link;
 }
 
 const QByteArray Picture = "picture.png";
-const QStringList NoSuchFile{QStringLiteral("there is no such file"), QStringLiteral("Usage: vorlix PICTURE")};
+const QStringList NoSuchFile{QStringLiteral("there is no such file")};
+
+QList<QByteArray> fifo(const PictureFolder &folder)
+{
+    const QByteArray path = inFolderBytes(folder, "pipe.png");
+    if (::mkfifo(path.constData(), 0644) != 0)
+        throw std::runtime_error("cannot make the FIFO");
+    return {path};
+}
+
+QList<QByteArray> socketFile(const PictureFolder &folder)
+{
+    const QByteArray path = inFolderBytes(folder, "socket.png");
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(sizeof address.sun_path - 1, size_t(path.size())));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!bound)
+        throw std::runtime_error("cannot make the socket");
+    return {path};
+}
+
+// Holes but for its first bytes, the signature of a PNG: read whole, it would take
+// 6 GiB of memory.
+QList<QByteArray> sparseSixGigabytes(const PictureFolder &folder)
+{
+    const QByteArray path = inFolderBytes(folder, "huge.png");
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool made = fd >= 0 && ::write(fd, "\x89PNG\r\n\x1a\n", 8) == 8 && ::ftruncate(fd, qint64(6) << 30) == 0;
+    ::close(fd);
+    if (!made)
+        throw std::runtime_error("cannot make the sparse file");
+    return {path};
+}
+
+// The picture's folder inside one that nobody may enter.
+QList<QByteArray> behindClosedFolder(const PictureFolder &folder)
+{
+    const QByteArray closed = inFolderBytes(folder, "closed");
+    if (::mkdir(closed.constData(), 0700) != 0 || ::chown(closed.constData(), 0, 0) != 0)
+        throw std::runtime_error("cannot make the closed folder");
+    const QByteArray path = closed + "/picture.png";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::close(fd);
+    return {path};
+}
 
 class Paths : public OnDisplay<::testing::TestWithParam<PathRow>>
 {
@@ -91,6 +149,7 @@ TEST_P(Paths, OpensTheNamedFileOrSaysWhyNot)
                                     folder.originalBytes()));
         EXPECT_TRUE(exit.exitedNormally) << "the program crashed";
         EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
+        EXPECT_EQ(exit.standardError.toStdString(), "") << "standard error holds nothing on success";
     } else {
         const FilterExit exit = dismissReport(filter, deadline);
         EXPECT_TRUE(reportedFailure(exit, QStringLiteral("vorlix: cannot read '"), row.refusal));
@@ -122,6 +181,36 @@ INSTANTIATE_TEST_SUITE_P(
                     return QList<QByteArray>{linkTo(folder, "dangling.png", "missing.png")};
                 },
                 NoSuchFile},
+        PathRow{"Fifo", Picture, PictureFolder::Owner::Caller, fifo, {QStringLiteral("it is a named pipe (FIFO)")}},
+        PathRow{"LinkToDevZero", Picture, PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) { return QList<QByteArray>{linkTo(folder, "zero.png", "/dev/zero")}; },
+                {QStringLiteral("it is a device, not a picture file")}},
+        PathRow{"LinkToDevUrandom", Picture, PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) {
+                    return QList<QByteArray>{linkTo(folder, "random.png", "/dev/urandom")};
+                },
+                {QStringLiteral("it is a device, not a picture file")}},
+        PathRow{"Socket", Picture, PictureFolder::Owner::Caller, socketFile, {QStringLiteral("it is a socket")}},
+        PathRow{"SparseSixGigabytesWithPngSignature", Picture, PictureFolder::Owner::Caller, sparseSixGigabytes,
+                {QStringLiteral("the file is too large (6442450944 bytes")}},
+        PathRow{"SymlinkLoop", Picture, PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) {
+                    linkTo(folder, "loop-b.png", "loop-a.png");
+                    return QList<QByteArray>{linkTo(folder, "loop-a.png", "loop-b.png")};
+                },
+                {QStringLiteral("too many levels of symbolic links")}},
+        PathRow{"NameTooLong", Picture, PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) { return QList<QByteArray>{inFolderBytes(folder, "") + QByteArray(300, 'a')}; },
+                {QStringLiteral("the name is too long")}},
+        PathRow{"PartOfThePathIsAFile", Picture, PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) { return QList<QByteArray>{folder.pathBytes() + "/picture.png"}; },
+                {QStringLiteral("a part of the path is not a folder")}},
+        // The reason stays one line: the newline and the escape character are shown escaped.
+        PathRow{"ControlCharactersInAMissingName", Picture, PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) { return inFolder(folder, "two\nlines\x1b[31m.png"); },
+                {QStringLiteral("two\\nlines\\x1b[31m.png': there is no such file")}},
+        PathRow{"FolderThatMayNotBeEntered", Picture, PictureFolder::Owner::Nobody, behindClosedFolder,
+                {QStringLiteral("permission denied")}},
         // Root reads every file: the unreadable one is met as nobody.
         PathRow{"FileNotReadable", Picture, PictureFolder::Owner::Nobody,
                 [](const PictureFolder &folder) {

@@ -8,8 +8,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +20,33 @@ namespace {
 constexpr uid_t NobodyId = 65534;
 constexpr int PollMilliseconds = 50;
 
-QList<QByteArray> environmentForDisplay()
+QList<QByteArray> environmentFor(const SpawnedFilter::Start &start)
 {
+    QProcessEnvironment environment = displayEnvironment();
+    if (start.withoutDisplay) {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+    }
+    for (const QByteArray &entry : start.environment) {
+        const QString name = QString::fromLocal8Bit(entry.left(entry.indexOf('=')));
+        const QString value = QString::fromLocal8Bit(entry.mid(entry.indexOf('=') + 1));
+        if (value.isEmpty())
+            environment.remove(name);
+        else
+            environment.insert(name, value);
+    }
     QList<QByteArray> entries;
-    for (const QString &entry : displayEnvironment().toStringList())
+    for (const QString &entry : environment.toStringList())
         entries << QFile::encodeName(entry);
     return entries;
+}
+
+void limit(int resource, qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    const rlimit value{rlim_t(bytes), rlim_t(bytes)};
+    ::setrlimit(resource, &value);
 }
 
 std::vector<char *> nullTerminated(QList<QByteArray> &strings)
@@ -38,16 +61,20 @@ std::vector<char *> nullTerminated(QList<QByteArray> &strings)
 } // namespace
 
 SpawnedFilter::SpawnedFilter(const QString &program, const QList<QByteArray> &arguments, User user,
-                             const QString &workingFolder)
+                             const QString &workingFolder, const Start &start)
 {
-    if (!m_standardError.open())
-        throw std::runtime_error("cannot make a file for the program's standard error");
+    if (!m_standardError.open() || !m_standardOutput.open())
+        throw std::runtime_error("cannot make files for the program's standard error and output");
+    if (start.standardInputFromPipe && ::pipe2(m_inputPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe for the program's standard input");
     QList<QByteArray> argumentBytes = QList<QByteArray>{QFile::encodeName(program)} + arguments;
-    QList<QByteArray> environmentBytes = environmentForDisplay();
+    QList<QByteArray> environmentBytes = environmentFor(start);
     const std::vector<char *> argv = nullTerminated(argumentBytes);
     const std::vector<char *> envp = nullTerminated(environmentBytes);
     const QByteArray folder = QFile::encodeName(workingFolder);
     const int errorFd = m_standardError.handle();
+    const int outputFd = m_standardOutput.handle();
+    const int inputFd = m_inputPipe[0];
 
     // Between fork and exec only system calls: the test process may run other threads.
     m_pid = ::fork();
@@ -56,7 +83,11 @@ SpawnedFilter::SpawnedFilter(const QString &program, const QList<QByteArray> &ar
     if (m_pid == 0) {
         const bool dropped = user == User::Caller
             || (::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0);
-        if (dropped && ::dup2(errorFd, STDERR_FILENO) >= 0 && (folder.isEmpty() || ::chdir(folder.constData()) == 0))
+        limit(RLIMIT_STACK, start.stack);
+        limit(RLIMIT_AS, start.addressSpace);
+        if (dropped && ::dup2(errorFd, STDERR_FILENO) >= 0 && ::dup2(outputFd, STDOUT_FILENO) >= 0
+            && (inputFd < 0 || ::dup2(inputFd, STDIN_FILENO) >= 0)
+            && (folder.isEmpty() || ::chdir(folder.constData()) == 0))
             ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -68,6 +99,33 @@ SpawnedFilter::~SpawnedFilter()
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }
+    for (const int fd : m_inputPipe)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+qint64 SpawnedFilter::addressSpace() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(m_pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+void SpawnedFilter::limitAddressSpace(qint64 bytes) const
+{
+    const rlimit value{rlim_t(bytes), rlim_t(bytes)};
+    if (::prlimit(m_pid, RLIMIT_AS, &value, nullptr) != 0)
+        throw std::runtime_error("cannot limit the program's address space");
+}
+
+QString SpawnedFilter::standardOutput()
+{
+    m_standardOutput.seek(0);
+    return QString::fromLocal8Bit(m_standardOutput.readAll());
 }
 
 bool SpawnedFilter::isRunning()
@@ -95,7 +153,7 @@ FilterExit SpawnedFilter::waitForExit(QDeadlineTimer deadline)
             throw std::runtime_error("the program was still running at the deadline");
         QThread::msleep(PollMilliseconds / 5);
     }
-    return {WIFEXITED(m_waitStatus), WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1, standardError()};
+    return {WIFEXITED(m_waitStatus), WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1, standardError(), standardOutput()};
 }
 
 QString SpawnedFilter::standardError()

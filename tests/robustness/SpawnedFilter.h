@@ -14,15 +14,34 @@
 // The real program started from the exact bytes of its arguments, as the caller or as
 // the unprivileged user nobody: what RunningFilter cannot do, since its arguments are
 // text and it runs as the caller. A file name that is not UTF-8 needs the first; root,
+// What the program starts with beyond its arguments.
+struct FilterStart
+{
+    // No DISPLAY, no WAYLAND_DISPLAY, and Qt left to choose its platform.
+    bool withoutDisplay = false;
+    // Standard input from a pipe that no one writes to.
+    bool standardInputFromPipe = false;
+    // Limits in bytes from the first instruction on; 0 for the caller's own.
+    qint64 addressSpace = 0;
+    qint64 stack = 0;
+    // Set in the environment, NAME=value; NAME= removes it.
+    QList<QByteArray> environment{};
+};
+
+// The real program started from the exact bytes of its arguments, as the caller or as
+// the unprivileged user nobody: what RunningFilter cannot do, since its arguments are
+// text and it runs as the caller. A file name that is not UTF-8 needs the first; root,
 // whom no permission stops, needs the second. Killed if still running at the end.
 class SpawnedFilter
 {
 public:
     enum class User { Caller, Nobody };
 
+    using Start = FilterStart;
+
     // program must be reachable by user: nobody cannot enter the build folder of root.
     SpawnedFilter(const QString &program, const QList<QByteArray> &arguments, User user,
-                  const QString &workingFolder);
+                  const QString &workingFolder, const Start &start = {});
     ~SpawnedFilter();
 
     SpawnedFilter(const SpawnedFilter &) = delete;
@@ -34,6 +53,13 @@ public:
     bool isRunning();
     FilterExit waitForExit(QDeadlineTimer deadline);
 
+    // The program's address space now, as the system counts it against its limit.
+    qint64 addressSpace() const;
+    // Limits the running program's address space to bytes from now on.
+    void limitAddressSpace(qint64 bytes) const;
+    // What the program wrote to standard output; read once it has ended.
+    QString standardOutput();
+
 private:
     QString standardError();
 
@@ -41,4 +67,6 @@ private:
     bool m_ended = false;
     int m_waitStatus = 0;
     QTemporaryFile m_standardError;
+    QTemporaryFile m_standardOutput;
+    int m_inputPipe[2] = {-1, -1};
 };

@@ -38,18 +38,18 @@
         return ::testing::AssertionFailure() << "expected exit status 1, got " << exit.status
                                              << (exit.exitedNormally ? "" : " (killed)")
                                              << "; stderr: " << exit.standardError.toStdString();
-    const QStringList lines = exit.standardError.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (!line.startsWith(start))
-            continue;
-        for (const QString &word : words)
-            if (!exit.standardError.contains(word)) // the usage text follows on lines of its own
-                return ::testing::AssertionFailure() << "the report lacks '" << word.toStdString()
-                                                     << "': " << exit.standardError.toStdString();
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no line starts '" << start.toStdString()
-                                         << "'; stderr: " << exit.standardError.toStdString();
+    // Exactly one line, ended: what a calling program reads as the reason.
+    if (exit.standardError.count(QLatin1Char('\n')) != 1 || !exit.standardError.endsWith(QLatin1Char('\n')))
+        return ::testing::AssertionFailure() << "standard error is not exactly one line: "
+                                             << exit.standardError.toStdString();
+    if (!exit.standardError.startsWith(start))
+        return ::testing::AssertionFailure() << "the line does not start '" << start.toStdString()
+                                             << "': " << exit.standardError.toStdString();
+    for (const QString &word : words)
+        if (!exit.standardError.contains(word))
+            return ::testing::AssertionFailure() << "the report lacks '" << word.toStdString()
+                                                 << "': " << exit.standardError.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 const QImage &swirlOfDistinctPicture(QSize size, int v)

@@ -18,8 +18,8 @@
 // A whole picture, decoding to exactly the expected swirl.
 ::testing::AssertionResult replacedBySwirl(const QByteArray &now, const QImage &expected, const QByteArray &before);
 
-// The program ended with status 1 and said, on one stderr line starting with start
-// ("vorlix: cannot read '...': "), every one of the words.
+// The program ended with status 1 and its standard error is one line, starting with
+// start ("vorlix: cannot read '...': ") and holding every one of the words.
 ::testing::AssertionResult reportedFailure(const FilterExit &exit, const QString &start, const QStringList &words);
 
 // The literal swirl of distinctPicture(size) at v, worked out once per run: the slow

@@ -1,0 +1,11 @@
+#include "FontConfiguration.h"
+
+#include "LibraryChatterSilenced.h"
+
+#include <fontconfig/fontconfig.h>
+
+bool loadFontConfiguration()
+{
+    const LibraryChatterSilenced silenced;
+    return FcInit() == FcTrue;
+}

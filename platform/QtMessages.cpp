@@ -1,0 +1,48 @@
+#include "QtMessages.h"
+
+#include "PictureMessages.h"
+
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+std::optional<RuntimeError> windowSystemFailed;
+std::optional<RuntimeError> noThread;
+bool debugging = false;
+
+void routeMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (debugging) {
+        const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+        std::fprintf(stderr, "%s\n", line.constData());
+    }
+    // Qt's image conversions hand their parts to pooled threads and wait for them all:
+    // a thread that was never started is waited for in vain. Nothing has been written
+    // to the user's file at any moment Qt converts, so ending here leaves it untouched.
+    const bool threadFailed = message.startsWith(QLatin1String("QThread::start: Thread creation error"));
+    if (type != QtFatalMsg && !threadFailed)
+        return;
+    const std::optional<RuntimeError> &report = threadFailed && noThread ? noThread : windowSystemFailed;
+    if (report)
+        writeRuntimeErrorLine(*report);
+    ::_exit(1);
+}
+
+} // namespace
+
+void routeQtMessages(const QString &path)
+{
+    debugging = !qEnvironmentVariableIsEmpty("VORLIX_DEBUG");
+    // Made now: a fatal message may come when nothing more can be allocated.
+    windowSystemFailed = cannotOpen(path, QStringLiteral("the window system could not be started"));
+    noThread = cannotOpen(path, QStringLiteral("there is not enough memory to show the dialog"));
+    qInstallMessageHandler(routeMessage);
+}
+
+void reportWhenQtCannotStartAThread(const RuntimeError &report)
+{
+    noThread = report;
+}

@@ -1,0 +1,152 @@
+#include "AddressSanitizer.h"
+#include "OnDisplay.h"
+#include "PictureBytes.h"
+#include "PictureFolder.h"
+#include "PixelCompare.h"
+#include "SpawnedFilter.h"
+#include "UserPictureChecks.h"
+#include "UserSteps.h"
+
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 MiB = qint64(1) << 20;
+constexpr int Side = 2000;
+
+// Thread stacks of 1 MiB and one malloc arena: what the program takes then hardly
+// depends on how many processors the machine has, so that each limit below meets the
+// same allocation everywhere. (By default every thread reserves 8 MiB of stack and its
+// own 64 MiB arena, and a 2000 x 2000 picture needs about 1 GiB of address space.)
+const FilterStart Lean{.stack = 1 * MiB, .environment = {"MALLOC_ARENA_MAX=1"}};
+
+// When the limit starts.
+enum class From {
+    Start,       // from the first instruction: the limit is over what the dialog takes on a tiny picture
+    DialogShown, // once the dialog is up: the limit is over what the program holds then
+};
+
+struct MemoryRow
+{
+    const char *name;
+    QByteArray (*picture)();
+    From from;
+    // Address space allowed beyond the measured base.
+    qint64 headroom;
+    QString lineStart;
+    QString reason;
+};
+
+void PrintTo(const MemoryRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// Addresses, not pixels, are what the limits count: the picture's contents only need
+// to be a good picture, and a smooth one keeps the file small.
+QByteArray picturePng(int side)
+{
+    return encodedAs(distinctPicture(side, side), "png");
+}
+
+QByteArray largePng()
+{
+    return picturePng(Side);
+}
+
+// Written back with its palette: the encode makes a palette picture of its own first.
+QByteArray largePalettePng()
+{
+    return encodedAs(palettePicture(Side, Side, 200, false), "png");
+}
+
+// The message box, if it could be built, is dismissed; without it the program ends
+// by itself.
+FilterExit exitAfterReport(SpawnedFilter &filter, QDeadlineTimer deadline)
+{
+    try {
+        return dismissReport(filter, deadline);
+    } catch (const std::runtime_error &) {
+        if (filter.isRunning())
+            throw;
+        return filter.waitForExit(deadline);
+    }
+}
+
+// What the program takes with its dialog up on a tiny picture: the base for limits
+// that hold from the start.
+qint64 tinyPictureBase()
+{
+    static const qint64 base = [] {
+        const PictureFolder folder("tiny.png", picturePng(8));
+        SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(), Lean);
+        filter.waitForDialog(QDeadlineTimer(30s));
+        return filter.addressSpace();
+    }();
+    return base;
+}
+
+class LowMemory : public OnDisplay<::testing::TestWithParam<MemoryRow>>
+{
+};
+
+// However little memory there is, and wherever it runs out, the program says so in
+// its one line and ends with status 1, and the picture stays exactly as it was.
+TEST_P(LowMemory, SaysSoAndLeavesThePictureAlone)
+{
+    const MemoryRow &row = GetParam();
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+    if (std::thread::hardware_concurrency() > 24 && row.from == From::DialogShown && row.headroom > 16 * MiB)
+        GTEST_SKIP() << "the walk's threads take more address space here than the encode does";
+    const QDeadlineTimer deadline(60s);
+    const PictureFolder folder("picture.png", row.picture());
+    ASSERT_TRUE(folder.ready());
+
+    FilterStart start = Lean;
+    if (row.from == From::Start) {
+        const qint64 base = tinyPictureBase();
+        ASSERT_GT(base, 0) << "cannot measure the program's address space";
+        start.addressSpace = base + row.headroom;
+    }
+    SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(), start);
+    if (row.from == From::DialogShown) {
+        filter.waitForDialog(deadline);
+        start.addressSpace = filter.addressSpace() + row.headroom;
+        filter.limitAddressSpace(start.addressSpace);
+        pressOkAfter(filter, {QStringLiteral("End")}, deadline);
+    }
+    std::cout << "[ robustness ] " << row.name << ": address space limited to " << start.addressSpace / MiB
+              << " MiB, " << row.headroom / MiB << " MiB over its base\n";
+    const FilterExit exit = exitAfterReport(filter, deadline);
+
+    EXPECT_TRUE(reportedFailure(exit, row.lineStart.arg(folder.path()), {row.reason}));
+    EXPECT_TRUE(keptAsItWas(folder.bytes(), folder.originalBytes()));
+}
+
+// Each limit was found by measurement to fail at its row's allocation: the decoded
+// picture (16 MB), the second surface's own copy of it (16 MB), the flag map (6 MB
+// on huge-page bounds), the encoded file's buffers, and a palette picture's index
+// rows and buffers, which need less: its window lies between the flag map's and
+// what the whole save takes.
+INSTANTIATE_TEST_SUITE_P(
+    Sweep, LowMemory,
+    ::testing::Values(
+        MemoryRow{"Decode", largePng, From::Start, 3 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
+                  QStringLiteral("there is not enough memory to open it")},
+        MemoryRow{"SurfacesCopy", largePng, From::Start, 16 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
+                  QStringLiteral("there is not enough memory to open it")},
+        MemoryRow{"FlagMap", largePng, From::DialogShown, 3 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
+                  QStringLiteral("there is not enough memory to swirl it")},
+        MemoryRow{"Encode", largePng, From::DialogShown, 24 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
+                  QStringLiteral("there is not enough memory to save it")},
+        MemoryRow{"EncodeOfAPalettePicture", largePalettePng, From::DialogShown, 16 * MiB,
+                  QStringLiteral("vorlix: cannot save '%1': "), QStringLiteral("there is not enough memory to save it")}),
+    [](const ::testing::TestParamInfo<MemoryRow> &info) { return std::string(info.param.name); });
+
+} // namespace
