@@ -208,6 +208,15 @@ bool setMetadata(TIFF *tiff)
         && TIFFSetField(tiff, TIFFTAG_EXIFIFD, uint64_t(0)) && TIFFSetField(tiff, TIFFTAG_GPSIFD, uint64_t(0));
 }
 
+// Writing a custom directory keeps its values, and creating the next one would drop them
+// without freeing them.
+bool writeCustomDirectory(TIFF *tiff, uint64_t *offset)
+{
+    const bool written = TIFFWriteCustomDirectory(tiff, offset) == 1;
+    TIFFFreeDirectory(tiff);
+    return written;
+}
+
 bool writeExifAndGps(TIFF *tiff)
 {
     const uint16_t iso[] = {200};
@@ -217,10 +226,10 @@ bool writeExifAndGps(TIFF *tiff)
     return TIFFWriteDirectory(tiff) && TIFFCreateEXIFDirectory(tiff) == 0
         && TIFFSetField(tiff, EXIFTAG_EXPOSURETIME, 0.01) && TIFFSetField(tiff, EXIFTAG_DATETIMEORIGINAL, ExifTaken)
         && TIFFSetField(tiff, EXIFTAG_ISOSPEEDRATINGS, 1, iso) && TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, Width)
-        && TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, Height) && TIFFWriteCustomDirectory(tiff, &exifAt)
+        && TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, Height) && writeCustomDirectory(tiff, &exifAt)
         && TIFFCreateGPSDirectory(tiff) == 0 && TIFFSetField(tiff, GPSTAG_VERSIONID, gpsVersion)
         && TIFFSetField(tiff, GPSTAG_LATITUDEREF, "N") && TIFFSetField(tiff, GPSTAG_LATITUDE, latitude)
-        && TIFFWriteCustomDirectory(tiff, &gpsAt) && TIFFSetDirectory(tiff, 0)
+        && writeCustomDirectory(tiff, &gpsAt) && TIFFSetDirectory(tiff, 0)
         && TIFFSetField(tiff, TIFFTAG_EXIFIFD, exifAt) && TIFFSetField(tiff, TIFFTAG_GPSIFD, gpsAt);
 }
 
