@@ -48,7 +48,9 @@ struct Variant
     {
         return photometric == PHOTOMETRIC_SEPARATED ? 4 : colourChannels() + (alpha == Alpha::None ? 0 : 1);
     }
-    uint32_t largest() const { return (1u << bits) - 1; }
+    // 64 bits wide, so that 32-bit samples have a count of levels too.
+    uint64_t levels() const { return uint64_t(1) << bits; }
+    uint32_t largest() const { return uint32_t(levels() - 1); }
     bool lossless() const { return compression != COMPRESSION_JPEG; }
 };
 
@@ -61,20 +63,20 @@ uint32_t alphaAt(const Variant &variant, uint32_t x, uint32_t y)
         return 0;
     if ((x * y) % 7 == 0)
         return variant.largest();
-    return (x * 2654435761u + y * 40503u) % (variant.largest() + 1);
+    return uint32_t((x * 2654435761u + y * 40503u) % variant.levels());
 }
 
 // The sample as the file stores it. Colours under full transparency are not black, so
 // that losing them shows; associated colours never exceed their alpha.
 uint32_t storedSample(const Variant &variant, uint32_t x, uint32_t y, int sample)
 {
-    const uint32_t max = variant.largest();
     if (variant.alpha != Alpha::None && sample == variant.colourChannels())
         return alphaAt(variant, x, y);
     if (variant.compression == COMPRESSION_JPEG) // smooth, as photographs are
         return 40 + x * 3 + y * 2 + uint32_t(sample) * 20;
-    const uint32_t colour = (x * 97 + y * 7919 + uint32_t(sample) * 104729 + x * y * 31) % (max + 1);
-    return variant.alpha == Alpha::Associated ? colour % (alphaAt(variant, x, y) + 1) : colour;
+    const uint32_t colour
+        = uint32_t((x * 97 + y * 7919 + uint32_t(sample) * 104729 + x * y * 31) % variant.levels());
+    return variant.alpha == Alpha::Associated ? uint32_t(colour % (uint64_t(alphaAt(variant, x, y)) + 1)) : colour;
 }
 
 QRgb paletteColour(uint32_t index)
@@ -141,6 +143,10 @@ void putSample(std::vector<uint8_t> &buffer, int64_t index, uint32_t value, int 
     if (bits == 16) {
         const uint16_t narrow = uint16_t(value);
         std::memcpy(buffer.data() + index * 2, &narrow, 2);
+        return;
+    }
+    if (bits == 32) {
+        std::memcpy(buffer.data() + index * 4, &value, 4);
         return;
     }
     const int64_t bit = index * bits;
