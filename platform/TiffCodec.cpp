@@ -560,6 +560,8 @@ bool setMetadataFields(TIFF *tiff, const TiffVariant &variant)
 }
 
 // Writes one of the picture's custom directories and gives its offset; 0 for none.
+// Writing a custom directory keeps its values in memory, and creating the next one only
+// clears the handle's fields without freeing them, so they are released here.
 template <typename Create>
 std::optional<uint64_t> writeCustomDirectory(TIFF *tiff, const TiffCustomFields &fields, Create create)
 {
@@ -569,7 +571,9 @@ std::optional<uint64_t> writeCustomDirectory(TIFF *tiff, const TiffCustomFields 
     if (create(tiff) != 0)
         return std::nullopt;
     setCustomFields(tiff, fields);
-    if (TIFFWriteCustomDirectory(tiff, &offset) != 1)
+    const bool written = TIFFWriteCustomDirectory(tiff, &offset) == 1;
+    TIFFFreeDirectory(tiff);
+    if (!written)
         return std::nullopt;
     return offset;
 }

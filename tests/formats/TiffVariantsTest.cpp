@@ -48,7 +48,9 @@ struct Variant
     {
         return photometric == PHOTOMETRIC_SEPARATED ? 4 : colourChannels() + (alpha == Alpha::None ? 0 : 1);
     }
-    uint32_t largest() const { return (1u << bits) - 1; }
+    // 64 bits wide, so that 32-bit samples have a count of levels too.
+    uint64_t levels() const { return uint64_t(1) << bits; }
+    uint32_t largest() const { return uint32_t(levels() - 1); }
     bool lossless() const { return compression != COMPRESSION_JPEG; }
 };
 
@@ -61,20 +63,20 @@ uint32_t alphaAt(const Variant &variant, uint32_t x, uint32_t y)
         return 0;
     if ((x * y) % 7 == 0)
         return variant.largest();
-    return (x * 2654435761u + y * 40503u) % (variant.largest() + 1);
+    return uint32_t((x * 2654435761u + y * 40503u) % variant.levels());
 }
 
 // The sample as the file stores it. Colours under full transparency are not black, so
 // that losing them shows; associated colours never exceed their alpha.
 uint32_t storedSample(const Variant &variant, uint32_t x, uint32_t y, int sample)
 {
-    const uint32_t max = variant.largest();
     if (variant.alpha != Alpha::None && sample == variant.colourChannels())
         return alphaAt(variant, x, y);
     if (variant.compression == COMPRESSION_JPEG) // smooth, as photographs are
         return 40 + x * 3 + y * 2 + uint32_t(sample) * 20;
-    const uint32_t colour = (x * 97 + y * 7919 + uint32_t(sample) * 104729 + x * y * 31) % (max + 1);
-    return variant.alpha == Alpha::Associated ? colour % (alphaAt(variant, x, y) + 1) : colour;
+    const uint32_t colour
+        = uint32_t((x * 97 + y * 7919 + uint32_t(sample) * 104729 + x * y * 31) % variant.levels());
+    return variant.alpha == Alpha::Associated ? uint32_t(colour % (uint64_t(alphaAt(variant, x, y)) + 1)) : colour;
 }
 
 QRgb paletteColour(uint32_t index)
@@ -143,6 +145,10 @@ void putSample(std::vector<uint8_t> &buffer, int64_t index, uint32_t value, int 
         std::memcpy(buffer.data() + index * 2, &narrow, 2);
         return;
     }
+    if (bits == 32) {
+        std::memcpy(buffer.data() + index * 4, &value, 4);
+        return;
+    }
     const int64_t bit = index * bits;
     buffer[size_t(bit / 8)] |= uint8_t(value << (8 - bits - bit % 8));
 }
@@ -208,6 +214,15 @@ bool setMetadata(TIFF *tiff)
         && TIFFSetField(tiff, TIFFTAG_EXIFIFD, uint64_t(0)) && TIFFSetField(tiff, TIFFTAG_GPSIFD, uint64_t(0));
 }
 
+// Writing a custom directory keeps its values, and creating the next one would drop them
+// without freeing them.
+bool writeCustomDirectory(TIFF *tiff, uint64_t *offset)
+{
+    const bool written = TIFFWriteCustomDirectory(tiff, offset) == 1;
+    TIFFFreeDirectory(tiff);
+    return written;
+}
+
 bool writeExifAndGps(TIFF *tiff)
 {
     const uint16_t iso[] = {200};
@@ -217,10 +232,10 @@ bool writeExifAndGps(TIFF *tiff)
     return TIFFWriteDirectory(tiff) && TIFFCreateEXIFDirectory(tiff) == 0
         && TIFFSetField(tiff, EXIFTAG_EXPOSURETIME, 0.01) && TIFFSetField(tiff, EXIFTAG_DATETIMEORIGINAL, ExifTaken)
         && TIFFSetField(tiff, EXIFTAG_ISOSPEEDRATINGS, 1, iso) && TIFFSetField(tiff, EXIFTAG_PIXELXDIMENSION, Width)
-        && TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, Height) && TIFFWriteCustomDirectory(tiff, &exifAt)
+        && TIFFSetField(tiff, EXIFTAG_PIXELYDIMENSION, Height) && writeCustomDirectory(tiff, &exifAt)
         && TIFFCreateGPSDirectory(tiff) == 0 && TIFFSetField(tiff, GPSTAG_VERSIONID, gpsVersion)
         && TIFFSetField(tiff, GPSTAG_LATITUDEREF, "N") && TIFFSetField(tiff, GPSTAG_LATITUDE, latitude)
-        && TIFFWriteCustomDirectory(tiff, &gpsAt) && TIFFSetDirectory(tiff, 0)
+        && writeCustomDirectory(tiff, &gpsAt) && TIFFSetDirectory(tiff, 0)
         && TIFFSetField(tiff, TIFFTAG_EXIFIFD, exifAt) && TIFFSetField(tiff, TIFFTAG_GPSIFD, gpsAt);
 }
 
