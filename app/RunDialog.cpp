@@ -24,8 +24,8 @@ int RunDialog(frmVorlix &form, PictureLoading &picture, const std::function<void
     const RuntimeError noMemoryForDialog =
         cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
     // The fonts are found and loaded at the first paint, by libraries that crash when
-    // memory runs out under them: painting once now, before the picture takes its
-    // memory, has that done while there is plenty.
+    // memory runs out under them: painting once now, before the surfaces take the
+    // picture's memory, has that done while there is plenty.
     form.grab();
     reportWhenQtCannotStartAThread(noMemoryToOpen);
     try {
