@@ -1,6 +1,7 @@
 #include "CommandWords.h"
 
 #include "Translation.h"
+#include "UsageText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,13 +27,7 @@ int printCommandWord(CommandWord word, char **argv)
     installTranslation();
     const QString text = word == CommandWord::Version
         ? QCoreApplication::translate("vorlix", "vorlix %1\n").arg(QStringLiteral(VORLIX_VERSION))
-        : QCoreApplication::translate("vorlix",
-                                      "Usage: vorlix PICTURE\n"
-                                      "Shows a small dialog to swirl PICTURE about its centre. OK writes the swirled\n"
-                                      "picture over the same file; Cancel leaves the file as it was.\n"
-                                      "Reads BMP, PNG, JPEG, GIF, TIFF and WebP. The whole command text is the path.\n"
-                                      "  -h, --help  show this text\n"
-                                      "  --version   show the version\n");
+        : usageText();
     std::fputs(text.toLocal8Bit().constData(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

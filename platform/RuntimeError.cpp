@@ -1,5 +1,7 @@
 #include "RuntimeError.h"
 
+#include "UsageText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -16,10 +18,6 @@ bool hasScreenForMessages()
         && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-const char Usage[] = "Usage: vorlix PICTURE\n"
-                     "Opens a dialog to swirl PICTURE (BMP, PNG, JPEG, GIF, TIFF or WebP) and, on OK, "
-                     "writes the result over it.\n";
-
 } // namespace
 
 void writeRuntimeErrorLine(const RuntimeError &error)
@@ -35,7 +33,7 @@ void ReportRuntimeError(const RuntimeError &error)
 {
     writeRuntimeErrorLine(error);
     if (error.hasUsageHint()) {
-        std::fputs(Usage, stdout);
+        std::fputs(usageText().toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
     }
     if (!hasScreenForMessages())

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>RuntimeError</name>
+    <message>
+        <source>Vorlix cannot open &quot;%1&quot;: %2.</source>
+        <translation>Vorlix kann „%1“ nicht öffnen: %2.</translation>
+    </message>
+    <message>
+        <source>Vorlix could not save &quot;%1&quot;: %2. The picture was not changed.</source>
+        <translation>Vorlix konnte „%1“ nicht speichern: %2. Das Bild wurde nicht verändert.</translation>
+    </message>
+</context>
+<context>
     <name>frmVorlix</name>
     <message>
         <source>Vorlix...</source>

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>RuntimeError</name>
+    <message>
+        <source>Vorlix cannot open &quot;%1&quot;: %2.</source>
+        <translation>Vorlix ne peut pas ouvrir « %1 » : %2.</translation>
+    </message>
+    <message>
+        <source>Vorlix could not save &quot;%1&quot;: %2. The picture was not changed.</source>
+        <translation>Vorlix n&apos;a pas pu enregistrer « %1 » : %2. L&apos;image n&apos;a pas été modifiée.</translation>
+    </message>
+</context>
+<context>
     <name>frmVorlix</name>
     <message>
         <source>Vorlix...</source>
@@ -37,7 +48,7 @@
     </message>
     <message>
         <source>Four arms curled about the centre: twist %1 of -100 to 100; positive turns the middle clockwise, negative counter-clockwise</source>
-        <translation>Quatre bras enroulés autour du centre : torsion %1 de -100 à 100 ; une valeur positive tourne le milieu dans le sens des aiguilles d'une montre, une valeur négative dans le sens inverse</translation>
+        <translation>Quatre bras enroulés autour du centre : torsion %1 de -100 à 100 ; une valeur positive tourne le milieu dans le sens des aiguilles d&apos;une montre, une valeur négative dans le sens inverse</translation>
     </message>
 </context>
 <context>
@@ -58,7 +69,7 @@ Reads BMP, PNG, JPEG, GIF, TIFF and WebP. The whole command text is the path.
 </source>
         <translation>Utilisation : vorlix IMAGE
 Ouvre un petit dialogue pour faire tourbillonner IMAGE autour de son centre. OK
-enregistre l'image dans le même fichier ; Annuler laisse le fichier tel quel.
+enregistre l&apos;image dans le même fichier ; Annuler laisse le fichier tel quel.
 Lit les formats BMP, PNG, JPEG, GIF, TIFF et WebP. Tout le texte de la commande
 est le chemin.
   -h, --help  afficher ce texte

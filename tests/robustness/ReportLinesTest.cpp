@@ -15,7 +15,14 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr QSize PictureSize(61, 47);
-const QString Usage = QStringLiteral("Usage: vorlix PICTURE\n");
+// The same text as --help prints.
+const QString Usage = QStringLiteral(
+    "Usage: vorlix PICTURE\n"
+    "Shows a small dialog to swirl PICTURE about its centre. OK writes the swirled\n"
+    "picture over the same file; Cancel leaves the file as it was.\n"
+    "Reads BMP, PNG, JPEG, GIF, TIFF and WebP. The whole command text is the path.\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n");
 
 // What the run is, and what the user does in it.
 enum class Run {
@@ -117,9 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReportRow{"Success", Png, picture, WithoutRuntimeFolder, Run::Ok, {}, {}, {}},
         ReportRow{"NoSuchFile", Png, missing, WithoutRuntimeFolder, Run::Refused, QStringLiteral("vorlix: cannot read '%1': "),
-                  QStringLiteral("there is no such file"), Usage + QStringLiteral(
-                      "Opens a dialog to swirl PICTURE (BMP, PNG, JPEG, GIF, TIFF or WebP) and, on OK, writes the "
-                      "result over it.\n")},
+                  QStringLiteral("there is no such file"), Usage},
         ReportRow{"Damaged", Png.left(Png.size() / 2), picture, WithoutRuntimeFolder, Run::Refused,
                   QStringLiteral("vorlix: cannot read '%1': "), QStringLiteral("the file is damaged or cut short"), {}},
         // Refused before a byte is read: the pipe is never written to, yet nothing waits.

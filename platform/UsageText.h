@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// How the program is called, in the desktop's language: printed for --help, and after
+// a missing file as a hint on standard output.
+QString usageText();
