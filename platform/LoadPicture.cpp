@@ -228,7 +228,7 @@ Picture LoadPicture(const QString &path)
     return picture;
 }
 
-Picture decodePicture(QByteArray data, const QString &path)
+Picture decodePicture(const QByteArray &data, const QString &path)
 {
     const PictureFormat format = sniffReadableFormat(path, data);
     Picture picture;
@@ -239,6 +239,5 @@ Picture decodePicture(QByteArray data, const QString &path)
     } catch (const std::bad_alloc &) {
         refuse(path, reasonFor(DecodeFailure(DecodeProblem::OutOfMemory), format));
     }
-    picture.kind.original = std::move(data);
     return picture;
 }

@@ -26,9 +26,6 @@ struct PictureKind
     QList<QRgb> colourTable;
     // The file as it was read; empty for a picture decoded from memory.
     FileStamp readFrom;
-    // The file's bytes as they were read (shared, not copied): what the format carries
-    // beyond its pixels, such as metadata, is taken from them when the result is written.
-    QByteArray original;
     // Set by the codec that read the picture; null for a picture made in memory.
     std::shared_ptr<const FormatVariant> variant;
 };

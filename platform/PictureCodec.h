@@ -73,7 +73,8 @@ public:
     virtual ~PictureCodec() = default;
 
     // Throws DecodeFailure. Sets picture.kind.fileFormat and its variant; the caller
-    // fills in the file stamp and the original bytes.
+    // fills in the file stamp. Whatever the writer needs of the file beyond its
+    // pixels goes into the variant: the file's bytes are not kept.
     virtual Picture decode(const QByteArray &file) const = 0;
 
     // The file's new contents. Throws EncodeFailure, or std::bad_alloc.

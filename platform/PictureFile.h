@@ -12,7 +12,7 @@
 Picture LoadPicture(const QString &path);
 
 // The same from bytes already read; path only names the file in messages.
-Picture decodePicture(QByteArray data, const QString &path);
+Picture decodePicture(const QByteArray &data, const QString &path);
 
 // The file contents the picture is saved as: the format it was read in (a format Qt
 // cannot write becomes a Windows bitmap) and the kind of picture it was read as.

@@ -414,7 +414,7 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
     const QImage source = fromDeep ? picture.deep.convertToFormat(QImage::Format_RGBA64)
         : variant.photometric == PHOTOMETRIC_PALETTE
         ? restoreKind(picture.image,
-                      PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8, colourTableOf(variant), {}, {}, {}})
+                      PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8, colourTableOf(variant), {}, {}})
         : picture.image.convertToFormat(QImage::Format_ARGB32);
     if (source.isNull())
         throw std::bad_alloc();
