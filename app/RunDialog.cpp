@@ -3,7 +3,7 @@
 #include "PictureLoading.h"
 #include "PictureMessages.h"
 #include "QtMessages.h"
-#include "RuntimeError.h"
+#include "RuntimeErrorReport.h"
 #include "frmVorlix.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "Program.h"
 #include "QtMessages.h"
 #include "RingWalk.h"
-#include "RuntimeError.h"
+#include "RuntimeErrorReport.h"
 #include "ProgressBox.h"
 #include "ScrollBar.h"
 #include "SpiralPreview.h"

@@ -6,7 +6,7 @@
 #include "Program.h"
 #include "QtMessages.h"
 #include "RunDialog.h"
-#include "RuntimeError.h"
+#include "RuntimeErrorReport.h"
 #include "Translation.h"
 #include "frmVorlix.h"
 

@@ -1,4 +1,4 @@
-#include "RuntimeError.h"
+#include "RuntimeErrorReport.h"
 
 #include "UsageText.h"
 
@@ -19,15 +19,6 @@ bool hasScreenForMessages()
 }
 
 } // namespace
-
-void writeRuntimeErrorLine(const RuntimeError &error)
-{
-    // From bytes made when the error was: writing the line needs no memory.
-    std::fputs("vorlix: ", stderr);
-    std::fputs(error.what(), stderr);
-    std::fputs("\n", stderr);
-    std::fflush(stderr);
-}
 
 void ReportRuntimeError(const RuntimeError &error)
 {

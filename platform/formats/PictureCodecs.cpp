@@ -9,15 +9,6 @@
 
 #include <stdexcept>
 
-void checkDeclaredSize(QSize size)
-{
-    if (!size.isValid() || size.isEmpty())
-        throw DecodeFailure(DecodeProblem::Damaged);
-    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide
-        || qint64(size.width()) * size.height() > MaxPicturePixels)
-        throw DecodeFailure(DecodeProblem::TooLarge, size);
-}
-
 const PictureCodec &codecFor(PictureFormat format)
 {
     static const BmpCodec bmp;

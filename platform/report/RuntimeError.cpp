@@ -1,0 +1,13 @@
+#include "RuntimeError.h"
+
+#include <cstdio>
+
+void writeRuntimeErrorLine(const RuntimeError &error)
+{
+    // From bytes made when the error was: writing the line needs no memory.
+    std::fputs("vorlix: ", stderr);
+    std::fputs(error.what(), stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
