@@ -2,17 +2,16 @@
 
 #include "AccessibleControls.h"
 #include "BesideEvents.h"
-#include "DeepPixels.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
 #include "PictureMessages.h"
 #include "Program.h"
 #include "QtMessages.h"
-#include "RingWalk.h"
 #include "RuntimeErrorReport.h"
 #include "ProgressBox.h"
 #include "ScrollBar.h"
 #include "SpiralPreview.h"
+#include "SwirlJob.h"
 #include "TextRoom.h"
 
 #include <QElapsedTimer>
@@ -252,41 +251,45 @@ void frmVorlix::Render_Vorlix(const double &Angle)
 
 void frmVorlix::swirlAndSave(const double &Angle)
 {
-    auto walk = std::make_unique<RingWalk>(Source->hDC(), Dest->hDC(), Angle);
-    const double cy = walk->geometry().cy;
-
-    lockForRender(true);
-    Progress->setWidthInTwips(1);
     // The strip takes its width every ring but is painted at most once a display frame:
     // each paint waits for the display, and a screen shows no more frames than that.
     QElapsedTimer sincePaint;
-    sincePaint.start();
-    walk->run([&](double r) {
+    const auto ringWalked = [&](double done) {
         const bool paint = sincePaint.hasExpired(DisplayFrameMs);
         Progress->setUpdatesEnabled(paint);
-        showProgress(WalkShare * (100 - r / cy * 100));
+        showProgress(WalkShare * 100 * done);
         if (paint)
             sincePaint.restart();
         DoEvents();
-    });
-    Progress->setUpdatesEnabled(true);
-    walk.reset();
-
-    Dest->Refresh();
-    Source->Refresh();
-    // Its pixels are no longer needed: the memory goes back before the save needs more.
-    Source->setPicture(Picture{});
+    };
+    const auto walkedPicture = [this] {
+        Progress->setUpdatesEnabled(true);
+        Dest->Refresh();
+        Source->Refresh();
+        // Its pixels are no longer needed: the memory goes back before the save needs more.
+        Source->setPicture(Picture{});
+        return Dest->Image();
+    };
     // The save runs beside the dialog's events, which stay disabled: the window still
     // repaints and answers the window manager, and the strip shows the save's steps.
     // The dialog ends only after the save, and unlocks just before, as the job did.
-    Picture result = Dest->Image();
-    try {
-        runBesideEvents([&] {
-            result.deep = swirlDeepPixels(result.deep, Angle);
-            SavePicture(result, PicturePath, [this] {
-                QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
-            });
+    const auto save = [this](const Picture &result) {
+        SavePicture(result, PicturePath, [this] {
+            QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
         });
+    };
+    try {
+        runSwirlJob(Source->hDC(), Dest->hDC(), Angle,
+                    {.walkStarting =
+                         [&] {
+                             lockForRender(true);
+                             Progress->setWidthInTwips(1);
+                             sincePaint.start();
+                         },
+                     .ringWalked = ringWalked,
+                     .walkedPicture = walkedPicture,
+                     .runRest = [](const std::function<void()> &rest) { runBesideEvents(rest); },
+                     .save = save});
     } catch (...) {
         lockForRender(false);
         throw;

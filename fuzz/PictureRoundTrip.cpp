@@ -1,10 +1,8 @@
 #include "PictureRoundTrip.h"
 
-#include "DeepPixels.h"
 #include "PictureFile.h"
-#include "RingWalk.h"
 #include "RuntimeError.h"
-#include "Surface.h"
+#include "SwirlJob.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -68,15 +66,9 @@ RoundTripOutcome roundTripPicture(const QByteArray &bytes)
     if (overFuzzingCap(picture.image.size()))
         return RoundTripOutcome::TooLargeToFuzz;
 
-    const Surface source(picture.image);
-    Surface dest(picture.image);
-    RingWalk(source, dest, twistFor(bytes), SwirlThreads).run([](double) {});
-
     QByteArray saved;
     try {
-        // The deep pixels travel as OK moves them, so the writer's 16-bit path is fuzzed too.
-        saved = encodePicture(Picture{dest.image(), picture.kind, swirlDeepPixels(picture.deep, twistFor(bytes))},
-                              FuzzedPath);
+        saved = encodedAfterSwirl(picture, twistFor(bytes), FuzzedPath, SwirlThreads);
     } catch (const RuntimeError &) {
         return RoundTripOutcome::SaveRefused;
     }

@@ -26,7 +26,7 @@ const char *describe(RoundTripOutcome outcome);
 // the square of the radius and would slow the fuzzer to a crawl.
 inline constexpr int FuzzingSideCap = 512;
 
-// Takes the bytes through decodePicture, RingWalk and encodePicture as the dialog's OK
-// does, then decodes the result once more. Every refusal is a RuntimeError caught here;
+// Takes the bytes through decodePicture and the swirl job that the dialog's OK runs,
+// then decodes the result once more. Every refusal is a RuntimeError caught here;
 // anything else that goes wrong escapes or crashes.
 RoundTripOutcome roundTripPicture(const QByteArray &bytes);

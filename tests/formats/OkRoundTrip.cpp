@@ -1,9 +1,7 @@
 #include "OkRoundTrip.h"
 
-#include "DeepPixels.h"
 #include "PictureFile.h"
-#include "RingWalk.h"
-#include "Surface.h"
+#include "SwirlJob.h"
 
 #include <cmath>
 #include <limits>
@@ -14,14 +12,7 @@ const QString FixturePath = QStringLiteral("fixture");
 
 QByteArray savedAfterOk(const QByteArray &file, double value)
 {
-    Picture picture = decodePicture(file, FixturePath);
-    const Surface source(picture.image);
-    Surface dest(picture.image);
-    RingWalk(source, dest, value).run([](double) {});
-    picture.image = dest.image();
-    if (!picture.deep.isNull())
-        picture.deep = swirlDeepPixels(picture.deep, value);
-    return encodePicture(picture, FixturePath);
+    return encodedAfterSwirl(decodePicture(file, FixturePath), value, FixturePath);
 }
 
 QImage decodedPixels(const QByteArray &file)
