@@ -26,19 +26,15 @@ bool overFuzzingCap(QSize size)
     return size.width() > FuzzingSideCap || size.height() > FuzzingSideCap;
 }
 
-// The size the sniffed format's reader finds in the header, as decodePicture will see
-// it; invalid when the format is unknown or the reader cannot tell.
+// The size Qt's readers find in the header, before anything is decoded; invalid when
+// none of them can tell. A guess only, to skip the slowest inputs: decodePicture's
+// own size is checked again below.
 QSize headerSize(const QByteArray &bytes)
 {
-    const QByteArray format = qtFormatName(sniffPictureFormat(bytes));
-    if (format.isEmpty())
-        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);
-    return reader.size();
+    return QImageReader(&buffer).size();
 }
 
 // The first bytes are the format's signature, so the length picks the twist instead:

@@ -1,6 +1,7 @@
 #include "AtomicReplace.h"
 
 #include "FileAttributes.h"
+#include "FileDescriptor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,28 +33,6 @@ QString finalTarget(const QString &path)
         info.setFile(info.symLinkTarget());
     return info.absoluteFilePath();
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int descriptor = -1)
-        : m_descriptor(descriptor)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_descriptor; }
-    bool isOpen() const { return m_descriptor >= 0; }
-
-private:
-    int m_descriptor;
-};
 
 QString reasonBeforeWriting(const QByteArray &folder, const QByteArray &file, const FileStamp &expected)
 {
@@ -215,13 +194,13 @@ QString replaceFileAtomically(const QString &path, const QByteArray &contents, c
         !reason.isEmpty())
         return reason;
 
-    const Descriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.isOpen())
         return reasonFor(errno, folderPath);
     // Opened before anything is written: a second save of the same version opens the
     // same file, and whichever of the two takes its lock second finds the name leading
     // elsewhere. The rights are copied from the file whose version is checked.
-    const Descriptor old(openOldFile(folder.get(), name));
+    const FileDescriptor old(openOldFile(folder.get(), name));
     struct stat oldStatus {};
     if (!old.isOpen() || ::fstat(old.get(), &oldStatus) != 0 || FileStamp::of(oldStatus) != expected)
         return ChangedByAnother;

@@ -1,4 +1,4 @@
-#include "PictureCodec.h"
+#include "PictureCodecs.h"
 
 #include "BmpCodec.h"
 #include "GifCodec.h"
@@ -7,31 +7,54 @@
 #include "TiffCodec.h"
 #include "WebPCodec.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <stdexcept>
+
+std::span<const PictureCodec *const> pictureCodecs()
+{
+    static const BmpCodec bmp;
+    static const PngCodec png;
+    static const JpegCodec jpeg;
+    static const GifCodec gif;
+    static const TiffCodec tiff;
+    static const WebPCodec webp;
+    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp};
+    return codecs;
+}
+
+const PictureCodec *codecRecognising(const QByteArray &head)
+{
+    const auto codecs = pictureCodecs();
+    const auto found = std::ranges::find_if(codecs, [&](const PictureCodec *codec) { return codec->recognises(head); });
+    return found == codecs.end() ? nullptr : *found;
+}
 
 const PictureCodec &codecFor(PictureFormat format)
 {
-    static const BmpCodec bmp;
-    static const GifCodec gif;
-    static const JpegCodec jpeg;
-    static const PngCodec png;
-    static const TiffCodec tiff;
-    static const WebPCodec webp;
-    switch (format) {
-    case PictureFormat::Bmp:
-        return bmp;
-    case PictureFormat::Png:
-        return png;
-    case PictureFormat::Jpeg:
-        return jpeg;
-    case PictureFormat::Gif:
-        return gif;
-    case PictureFormat::Tiff:
-        return tiff;
-    case PictureFormat::WebP:
-        return webp;
-    case PictureFormat::Unknown:
-        break;
+    for (const PictureCodec *codec : pictureCodecs()) {
+        if (codec->format() == format)
+            return *codec;
     }
     throw std::logic_error("no codec for an unknown format");
+}
+
+PictureFormat sniffPictureFormat(const QByteArray &data)
+{
+    const PictureCodec *codec = codecRecognising(data);
+    return codec ? codec->format() : PictureFormat::Unknown;
+}
+
+bool isCutBeforeItsFormatShows(const QByteArray &data)
+{
+    return std::ranges::any_of(pictureCodecs(), [&](const PictureCodec *codec) { return codec->startsCutShort(data); });
+}
+
+QString readableFormatNames()
+{
+    QStringList names;
+    for (const PictureCodec *codec : pictureCodecs())
+        names << codec->name();
+    return names.join(QStringLiteral(", "));
 }

@@ -14,9 +14,8 @@ Picture LoadPicture(const QString &path);
 // The same from bytes already read; path only names the file in messages.
 Picture decodePicture(const QByteArray &data, const QString &path);
 
-// The file contents the picture is saved as: the format it was read in (a format Qt
-// cannot write becomes a Windows bitmap) and the kind of picture it was read as.
-// Throws RuntimeError when it cannot be encoded.
+// The file contents the picture is saved as: the format and the variant of it that it
+// was read as. Throws RuntimeError when it cannot be encoded.
 QByteArray encodePicture(const Picture &picture, const QString &path);
 
 // Replaces the file at path by the picture, whole or not at all: the new contents are

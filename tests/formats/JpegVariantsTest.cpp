@@ -2,6 +2,7 @@
 #include "JpegFiles.h"
 #include "OkRoundTrip.h"
 #include "PhotoLikePicture.h"
+#include "PictureCodecs.h"
 #include "PictureFile.h"
 #include "PictureMetadata.h"
 #include "RuntimeError.h"

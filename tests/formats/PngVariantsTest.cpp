@@ -1,7 +1,7 @@
 #include "DeepPixels.h"
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"
-#include "PictureCodec.h"
+#include "PictureCodecs.h"
 #include "PictureFile.h"
 #include "PictureMetadata.h"
 #include "PixelCompare.h"

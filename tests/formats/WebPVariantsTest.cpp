@@ -3,6 +3,7 @@
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"
 #include "PhotoLikePicture.h"
+#include "PictureCodecs.h"
 #include "PictureFile.h"
 #include "PictureMetadata.h"
 #include "PixelCompare.h"

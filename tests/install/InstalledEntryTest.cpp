@@ -3,7 +3,7 @@
 // start the installed program the way a file manager starts it, and no file type
 // handed to it as its default opener.
 #include "DesktopEntry.h"
-#include "PictureFormat.h"
+#include "PictureCodecs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -160,9 +160,8 @@ TEST_F(InstalledVorlix, FileManagerActionsOfferTheFilterForExactlyTheFormatsItRe
 {
     const QMimeDatabase mimeTypes;
     QSet<QString> read;
-    for (const PictureFormat format :
-         {PictureFormat::Bmp, PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Gif, PictureFormat::Tiff, PictureFormat::WebP}) {
-        const QString example = QStringLiteral("picture.") + QString::fromLatin1(qtFormatName(format));
+    for (const PictureCodec *codec : pictureCodecs()) {
+        const QString example = QStringLiteral("picture.") + codec->name().toLower();
         read << mimeTypes.mimeTypeForFile(example, QMimeDatabase::MatchExtension).name();
     }
     EXPECT_EQ(typesOf(DesktopEntry::read(dolphinMenuPath()).value(QStringLiteral("MimeType"))), read);

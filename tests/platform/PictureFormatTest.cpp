@@ -1,5 +1,4 @@
-#include "PictureCodec.h"
-#include "PictureFormat.h"
+#include "PictureCodecs.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -209,10 +208,9 @@ TEST_P(WholeFile, IsSniffedAsItsFormat)
 }
 
 // Also proves each fixture is a real picture, so a "not cut short" verdict means something.
-TEST_P(WholeFile, DecodesUnderTheQtNameOfItsSniffedFormat)
+TEST_P(WholeFile, IsAPictureQtDecodes)
 {
-    const QByteArray bytes = GetParam().bytes();
-    EXPECT_FALSE(decodedByQt(bytes, qtFormatName(sniffPictureFormat(bytes))).isNull());
+    EXPECT_FALSE(decodedByQt(GetParam().bytes(), {}).isNull());
 }
 
 // True when the format's codec refuses the file as damaged or cut short.

@@ -1,5 +1,6 @@
 #include "LiteralSwirl.h"
 #include "PictureBytes.h"
+#include "PictureCodecs.h"
 #include "PictureFile.h"
 #include "PixelCompare.h"
 #include "RingWalk.h"

@@ -2,6 +2,7 @@
 
 #include "BmpRunLength.h"
 #include "PictureKindConversion.h"
+#include "PictureSignature.h"
 
 #include <QtEndian>
 
@@ -433,6 +434,35 @@ void putSize(QByteArray &file, QSize size, const BmpVariant &variant)
 }
 
 } // namespace
+
+namespace {
+
+// The file header, then the size of the info header, which says which of the known
+// headers follows: two letters alone are too common to mark a bitmap.
+constexpr qint64 BmpFileHeaderSize = 14;
+constexpr qint64 BmpBytesToRecognise = BmpFileHeaderSize + 4;
+
+bool isKnownInfoHeaderSize(quint32 size)
+{
+    for (const quint32 known : {12u, 40u, 52u, 56u, 108u, 124u}) {
+        if (size == known)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool BmpCodec::recognises(const QByteArray &head) const
+{
+    return holdsAt(head, 0, "BM") && head.size() >= BmpBytesToRecognise
+        && isKnownInfoHeaderSize(qFromLittleEndian<quint32>(head.constData() + BmpFileHeaderSize));
+}
+
+bool BmpCodec::startsCutShort(const QByteArray &head) const
+{
+    return isCutShortOf(head, "BM", BmpBytesToRecognise);
+}
 
 Picture BmpCodec::decode(const QByteArray &file) const
 {

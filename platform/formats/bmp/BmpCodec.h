@@ -10,6 +10,10 @@
 class BmpCodec : public PictureCodec
 {
 public:
+    PictureFormat format() const override { return PictureFormat::Bmp; }
+    QString name() const override { return QStringLiteral("BMP"); }
+    bool recognises(const QByteArray &head) const override;
+    bool startsCutShort(const QByteArray &head) const override;
     Picture decode(const QByteArray &file) const override;
     QByteArray encode(const Picture &picture) const override;
 };

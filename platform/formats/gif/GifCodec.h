@@ -9,6 +9,10 @@
 class GifCodec : public PictureCodec
 {
 public:
+    PictureFormat format() const override { return PictureFormat::Gif; }
+    QString name() const override { return QStringLiteral("GIF"); }
+    bool recognises(const QByteArray &head) const override;
+    bool startsCutShort(const QByteArray &head) const override;
     Picture decode(const QByteArray &file) const override;
     QByteArray encode(const Picture &picture) const override;
 };

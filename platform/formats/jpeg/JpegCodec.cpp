@@ -3,6 +3,7 @@
 #include "JpegErrors.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
+#include "PictureSignature.h"
 
 #include <QByteArrayView>
 
@@ -289,6 +290,21 @@ std::vector<Marker> markersForResult(const JpegVariant &variant, QSize size)
 }
 
 } // namespace
+
+namespace {
+// The start-of-image marker and the first byte of the marker after it.
+constexpr QByteArrayView JpegStart("\xFF\xD8\xFF", 3);
+} // namespace
+
+bool JpegCodec::recognises(const QByteArray &head) const
+{
+    return holdsAt(head, 0, JpegStart);
+}
+
+bool JpegCodec::startsCutShort(const QByteArray &head) const
+{
+    return isCutShortOf(head, JpegStart, JpegStart.size());
+}
 
 Picture JpegCodec::decode(const QByteArray &file) const
 {

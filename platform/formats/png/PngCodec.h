@@ -8,6 +8,10 @@
 class PngCodec : public PictureCodec
 {
 public:
+    PictureFormat format() const override { return PictureFormat::Png; }
+    QString name() const override { return QStringLiteral("PNG"); }
+    bool recognises(const QByteArray &head) const override;
+    bool startsCutShort(const QByteArray &head) const override;
     Picture decode(const QByteArray &file) const override;
     QByteArray encode(const Picture &picture) const override;
 };

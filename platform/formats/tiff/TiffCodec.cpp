@@ -4,12 +4,14 @@
 #include "JpegQualityEstimate.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
+#include "PictureSignature.h"
 #include "TiffCustomDirectory.h"
 #include "TiffMemoryFile.h"
 #include "TiffSamplePlanes.h"
 
 #include <QRgba64>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -607,6 +609,21 @@ bool writeCustomDirectories(TIFF *tiff, const TiffVariant &variant, QSize size)
 }
 
 } // namespace
+
+namespace {
+// Classic TIFF (42) and BigTIFF (43), in either byte order.
+constexpr QByteArrayView TiffStarts[] = {{"II*\0", 4}, {"MM\0*", 4}, {"II+\0", 4}, {"MM\0+", 4}};
+} // namespace
+
+bool TiffCodec::recognises(const QByteArray &head) const
+{
+    return std::ranges::any_of(TiffStarts, [&](QByteArrayView start) { return holdsAt(head, 0, start); });
+}
+
+bool TiffCodec::startsCutShort(const QByteArray &head) const
+{
+    return std::ranges::any_of(TiffStarts, [&](QByteArrayView start) { return isCutShortOf(head, start, start.size()); });
+}
 
 Picture TiffCodec::decode(const QByteArray &file) const
 {

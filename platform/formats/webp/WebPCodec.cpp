@@ -1,6 +1,7 @@
 #include "WebPCodec.h"
 
 #include "PictureMetadata.h"
+#include "PictureSignature.h"
 #include "Vp8Quality.h"
 
 #include <QtEndian>
@@ -208,6 +209,17 @@ WebPData dataOf(const QByteArray &bytes)
 }
 
 } // namespace
+
+// A RIFF file whose form type is WEBP.
+bool WebPCodec::recognises(const QByteArray &head) const
+{
+    return holdsAt(head, 0, "RIFF") && holdsAt(head, 8, "WEBP");
+}
+
+bool WebPCodec::startsCutShort(const QByteArray &head) const
+{
+    return isCutShortOf(head, "RIFF", 12);
+}
 
 Picture WebPCodec::decode(const QByteArray &file) const
 {

@@ -9,6 +9,10 @@
 class WebPCodec : public PictureCodec
 {
 public:
+    PictureFormat format() const override { return PictureFormat::WebP; }
+    QString name() const override { return QStringLiteral("WebP"); }
+    bool recognises(const QByteArray &head) const override;
+    bool startsCutShort(const QByteArray &head) const override;
     Picture decode(const QByteArray &file) const override;
     QByteArray encode(const Picture &picture) const override;
 };

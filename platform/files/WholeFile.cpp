@@ -1,8 +1,8 @@
-#include "PictureFile.h"
+#include "WholeFile.h"
 
+#include "FileDescriptor.h"
 #include "PictureCodec.h"
 #include "PictureMessages.h"
-#include "RuntimeError.h"
 
 #include <QFile>
 
@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString Damaged = QStringLiteral("the file is damaged or cut short");
 const QString Folder = QStringLiteral("it is a folder, not a picture file");
 const QString NotEnoughMemory = QStringLiteral("there is not enough memory to open it");
 
@@ -80,25 +79,7 @@ QString reasonForKind(const struct stat &status, int fd)
     return QStringLiteral("it is not a picture file");
 }
 
-class OpenFile
-{
-public:
-    explicit OpenFile(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~OpenFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    OpenFile(const OpenFile &) = delete;
-    OpenFile &operator=(const OpenFile &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+} // namespace
 
 // Opened without waiting (a pipe with no writer must not hold the program) and looked
 // at through the descriptor, so that what is read is the very file judged, and its
@@ -106,8 +87,8 @@ private:
 QByteArray readWholeFile(const QString &path, FileStamp &stamp)
 {
     const QByteArray name = QFile::encodeName(path);
-    const OpenFile file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd() < 0) {
+    const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
             throw cannotRead(path, QStringLiteral("there is no such file")).withUsageHint();
@@ -118,9 +99,9 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
         refuse(path, reasonForOpenError(error));
     }
     struct stat status {};
-    if (::fstat(file.fd(), &status) != 0)
+    if (::fstat(file.get(), &status) != 0)
         refuse(path, QStringLiteral("the file cannot be opened"));
-    if (const QString reason = reasonForKind(status, file.fd()); !reason.isEmpty())
+    if (const QString reason = reasonForKind(status, file.get()); !reason.isEmpty())
         refuse(path, reason);
     if (status.st_size > MaxFileBytes)
         refuse(path, QStringLiteral("the file is too large (%1 bytes; no picture Vorlix takes needs more than %2 bytes)")
@@ -128,7 +109,7 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
                          .arg(MaxFileBytes));
     if (status.st_size == 0)
         refuse(path, QStringLiteral("the file is empty"));
-    stamp = FileStamp::ofOpenFile(file.fd());
+    stamp = FileStamp::ofOpenFile(file.get());
 
     QByteArray data;
     try {
@@ -138,7 +119,7 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
     }
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t got = ::read(file.fd(), data.data() + done, size_t(data.size() - done));
+        const ssize_t got = ::read(file.get(), data.data() + done, size_t(data.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -151,93 +132,4 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
     if (data.isEmpty())
         refuse(path, QStringLiteral("the file is empty"));
     return data;
-}
-
-PictureFormat sniffReadableFormat(const QString &path, const QByteArray &data)
-{
-    const PictureFormat format = sniffPictureFormat(data);
-    if (format == PictureFormat::Unknown && isCutBeforeItsFormatShows(data))
-        refuse(path, Damaged);
-    if (format == PictureFormat::Unknown)
-        refuse(path, QStringLiteral("it is not a picture in a format Vorlix reads (BMP, PNG, JPEG, GIF, TIFF, WebP)"));
-    return format;
-}
-
-QString tooLarge(QSize size)
-{
-    return QStringLiteral("the picture is too large (%1 x %2 pixels; Vorlix takes at most %3 megapixels "
-                          "and %4 pixels a side)")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(MaxPicturePixels / 1'000'000)
-        .arg(MaxPictureSide);
-}
-
-QString formatName(PictureFormat format)
-{
-    switch (format) {
-    case PictureFormat::Bmp:
-        return QStringLiteral("BMP");
-    case PictureFormat::Png:
-        return QStringLiteral("PNG");
-    case PictureFormat::Jpeg:
-        return QStringLiteral("JPEG");
-    case PictureFormat::Gif:
-        return QStringLiteral("GIF");
-    case PictureFormat::Tiff:
-        return QStringLiteral("TIFF");
-    case PictureFormat::WebP:
-        return QStringLiteral("WebP");
-    case PictureFormat::Unknown:
-        break;
-    }
-    return {};
-}
-
-QString reasonFor(const DecodeFailure &failure, PictureFormat format)
-{
-    switch (failure.problem()) {
-    case DecodeProblem::Damaged:
-        return Damaged;
-    case DecodeProblem::UnsupportedVariant:
-        return QStringLiteral("it is a kind of %1 that Vorlix cannot read").arg(formatName(format));
-    case DecodeProblem::SeveralPictures:
-        return failure.pictureCount() > 1
-            ? QStringLiteral("it holds %1 pictures (an animation or several pages); "
-                             "Vorlix swirls single pictures only")
-                  .arg(failure.pictureCount())
-            : QStringLiteral("it holds several pictures (an animation or several pages); "
-                             "Vorlix swirls single pictures only");
-    case DecodeProblem::TooLarge:
-        return tooLarge(failure.declaredSize());
-    case DecodeProblem::OutOfMemory:
-        break;
-    }
-    return NotEnoughMemory;
-}
-
-} // namespace
-
-Picture LoadPicture(const QString &path)
-{
-    // Stamped from the descriptor read, so that the save compares with that very file
-    // and a change even during the read shows.
-    FileStamp stamp;
-    Picture picture = decodePicture(readWholeFile(path, stamp), path);
-    picture.kind.readFrom = stamp;
-    return picture;
-}
-
-Picture decodePicture(const QByteArray &data, const QString &path)
-{
-    const PictureFormat format = sniffReadableFormat(path, data);
-    Picture picture;
-    try {
-        picture = codecFor(format).decode(data);
-    } catch (const DecodeFailure &failure) {
-        refuse(path, reasonFor(failure, format));
-    } catch (const std::bad_alloc &) {
-        refuse(path, reasonFor(DecodeFailure(DecodeProblem::OutOfMemory), format));
-    }
-    return picture;
 }

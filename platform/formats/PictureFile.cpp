@@ -1,0 +1,106 @@
+#include "PictureFile.h"
+
+#include "AtomicReplace.h"
+#include "PictureCodecs.h"
+#include "PictureMessages.h"
+#include "WholeFile.h"
+
+#include <new>
+
+namespace {
+
+const QString Damaged = QStringLiteral("the file is damaged or cut short");
+const QString NotEnoughMemory = QStringLiteral("there is not enough memory to open it");
+
+[[noreturn]] void refuse(const QString &path, const QString &reason)
+{
+    throw cannotRead(path, reason);
+}
+
+const PictureCodec &readableCodec(const QString &path, const QByteArray &data)
+{
+    const PictureCodec *codec = codecRecognising(data);
+    if (!codec && isCutBeforeItsFormatShows(data))
+        refuse(path, Damaged);
+    if (!codec)
+        refuse(path, QStringLiteral("it is not a picture in a format Vorlix reads (%1)").arg(readableFormatNames()));
+    return *codec;
+}
+
+QString tooLarge(QSize size)
+{
+    return QStringLiteral("the picture is too large (%1 x %2 pixels; Vorlix takes at most %3 megapixels "
+                          "and %4 pixels a side)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(MaxPicturePixels / 1'000'000)
+        .arg(MaxPictureSide);
+}
+
+QString reasonFor(const DecodeFailure &failure, const PictureCodec &codec)
+{
+    switch (failure.problem()) {
+    case DecodeProblem::Damaged:
+        return Damaged;
+    case DecodeProblem::UnsupportedVariant:
+        return QStringLiteral("it is a kind of %1 that Vorlix cannot read").arg(codec.name());
+    case DecodeProblem::SeveralPictures:
+        return failure.pictureCount() > 1
+            ? QStringLiteral("it holds %1 pictures (an animation or several pages); "
+                             "Vorlix swirls single pictures only")
+                  .arg(failure.pictureCount())
+            : QStringLiteral("it holds several pictures (an animation or several pages); "
+                             "Vorlix swirls single pictures only");
+    case DecodeProblem::TooLarge:
+        return tooLarge(failure.declaredSize());
+    case DecodeProblem::OutOfMemory:
+        break;
+    }
+    return NotEnoughMemory;
+}
+
+} // namespace
+
+Picture LoadPicture(const QString &path)
+{
+    // Stamped from the descriptor read, so that the save compares with that very file
+    // and a change even during the read shows.
+    FileStamp stamp;
+    Picture picture = decodePicture(readWholeFile(path, stamp), path);
+    picture.kind.readFrom = stamp;
+    return picture;
+}
+
+Picture decodePicture(const QByteArray &data, const QString &path)
+{
+    const PictureCodec &codec = readableCodec(path, data);
+    Picture picture;
+    try {
+        picture = codec.decode(data);
+    } catch (const DecodeFailure &failure) {
+        refuse(path, reasonFor(failure, codec));
+    } catch (const std::bad_alloc &) {
+        refuse(path, reasonFor(DecodeFailure(DecodeProblem::OutOfMemory), codec));
+    }
+    return picture;
+}
+
+QByteArray encodePicture(const Picture &picture, const QString &path)
+{
+    try {
+        return codecFor(picture.kind.fileFormat).encode(picture);
+    } catch (const EncodeFailure &failure) {
+        throw cannotSave(path, failure.reason());
+    } catch (const std::bad_alloc &) {
+        throw cannotSave(path, QStringLiteral("there is not enough memory to save it"));
+    }
+}
+
+void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded)
+{
+    const QByteArray bytes = encodePicture(picture, path);
+    if (encoded)
+        encoded();
+    if (const QString reason = replaceFileAtomically(path, bytes, picture.kind.readFrom); !reason.isEmpty())
+        throw cannotSave(path, reason);
+}
