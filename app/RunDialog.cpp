@@ -10,13 +10,7 @@
 
 #include <new>
 
-int RunDialog(frmVorlix &form, const QString &commandLine, const std::function<void()> &whenShown)
-{
-    PictureLoading picture(commandLine);
-    return RunDialog(form, picture, whenShown);
-}
-
-int RunDialog(frmVorlix &form, PictureLoading &picture, const std::function<void()> &whenShown)
+int RunDialog(frmVorlix &form, PictureLoading &picture)
 {
     const QString &commandLine = picture.path();
     // Made before they are needed: when memory has run out, so may the means to say so.
@@ -40,8 +34,6 @@ int RunDialog(frmVorlix &form, PictureLoading &picture, const std::function<void
     reportWhenQtCannotStartAThread(noMemoryForDialog);
     try {
         form.show();
-        if (whenShown)
-            whenShown();
         return QApplication::exec();
     } catch (const std::bad_alloc &) {
         // The job reports its own; this is the dialog failing while it waits, before any write.

@@ -2,7 +2,6 @@
 
 #include "Form.h"
 #include "Picture.h"
-
 #include "RuntimeError.h"
 
 #include <array>
@@ -16,6 +15,13 @@ class ScrollBar;
 
 // The filter dialog: a scroll bar for the twist value with its preview and read-out,
 // OK to swirl the picture and write it back, Cancel to leave it as it was.
+//
+// The dialog, its controls, its event handlers and its two procedures keep the names
+// of the form designer's convention: frm for the form, controls by kind and number
+// (HScroll1, Command1, Label1) or by role (Source, Dest, Progress, VorlixPic), events as
+// Control_Event (Form_Load, Command1_Click), procedures as Verb_Noun (Draw_Vorlix,
+// Render_Vorlix), as do the platform calls they make (LoadPicture, SavePicture,
+// SetPixelV). Everything else, here and below, is Qt's camelCase.
 class frmVorlix : public Form
 {
     Q_OBJECT

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
 
 struct stat;
@@ -16,15 +14,10 @@ struct FileStamp
     std::int64_t size = -1;
     std::int64_t modifiedNanoseconds = 0;
 
-    // The stamp of the file a path names now (through symbolic links); size -1 when
-    // there is no such file.
-    static FileStamp of(const QString &path);
-#ifdef Q_OS_UNIX
     // The stamp of the file a status describes.
     static FileStamp of(const struct stat &status);
     // The stamp of the file open on descriptor fd, so that it names the very file read.
     static FileStamp ofOpenFile(int fd);
-#endif
 
     bool operator==(const FileStamp &) const = default;
 };

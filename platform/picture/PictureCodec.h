@@ -91,3 +91,15 @@ public:
     // The file's new contents. Throws EncodeFailure, or std::bad_alloc.
     virtual QByteArray encode(const Picture &picture) const = 0;
 };
+
+// The variant that codec's decoder left on the picture. A picture that codec did not
+// read has nothing to write it back as, so it is refused rather than given a made-up
+// variant of the format.
+template<typename Variant>
+const Variant &variantReadBy(const PictureCodec &codec, const Picture &picture)
+{
+    const auto *variant = dynamic_cast<const Variant *>(picture.kind.variant.get());
+    if (!variant)
+        throw EncodeFailure(QStringLiteral("the picture was not read from a %1 file").arg(codec.name()));
+    return *variant;
+}

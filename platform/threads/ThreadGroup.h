@@ -4,8 +4,10 @@
 #include <thread>
 #include <vector>
 
-// How a worker thread comes to life: std::thread's own constructor by default. Tests
-// pass one that refuses after a few threads, as a system at its thread limit does.
+// How a worker thread comes to life: std::thread's own constructor by default. A test
+// seam, and only that: the program always takes the default, and tests pass one that
+// refuses after a few threads, as a system at its thread limit does. Every class that
+// starts threads takes one, so that each fallback to fewer threads can be tested.
 using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
 // The worker threads of one job, joined when the group ends. A thread the system

@@ -1,6 +1,7 @@
 // The filter under a dark desktop palette, for checking by eye (scripts/screenshots)
 // that the preview, its spiral and the progress strip stay visible on a dark theme.
 // Without a platform theme Qt would always run this build light.
+#include "PictureLoading.h"
 #include "RunDialog.h"
 #include "frmVorlix.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
     QApplication application(qtArgc, argv);
     QApplication::setPalette(darkPalette());
 
+    PictureLoading picture(path);
     frmVorlix form;
-    return RunDialog(form, path);
+    return RunDialog(form, picture);
 }

@@ -36,6 +36,16 @@ namespace {
 // A picture whose file is larger than 64 KiB whatever the format, so a tiny disk cannot take it.
 const QImage Large = distinctPicture(160, 150);
 
+// The stamp of the file at path as a read takes it: from a descriptor open on it.
+FileStamp stampOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const FileStamp stamp = FileStamp::ofOpenFile(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return stamp;
+}
+
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -342,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveFolder, SaveFinishedWhileAnotherWasWritingIsNotOverwrittenByIt)
 {
     const QString path = pictureFile(folder.path());
-    const FileStamp loaded = FileStamp::of(path);
+    const FileStamp loaded = stampOf(path);
     QString secondSave = QStringLiteral("not run");
 
     const QString firstSave = replaceFileAtomically(path, "first", loaded, [&](ReplaceMoment moment) {
@@ -361,7 +371,7 @@ TEST_F(SaveFolder, SaveFinishedWhileAnotherWasWritingIsNotOverwrittenByIt)
 TEST_F(SaveFolder, SaveWaitingForAnothersLockIsRefusedOnceItIsFree)
 {
     const QString path = pictureFile(folder.path());
-    const FileStamp loaded = FileStamp::of(path);
+    const FileStamp loaded = stampOf(path);
     std::promise<void> secondReady;
     std::future<QString> secondSave;
 
@@ -392,7 +402,7 @@ TEST_F(SaveFolder, FileLockedByAnotherProgramIsLeftAlone)
     ASSERT_GE(otherProgram, 0);
     ASSERT_EQ(::flock(otherProgram, LOCK_EX), 0);
 
-    EXPECT_EQ(replaceFileAtomically(path, "new", FileStamp::of(path)), QStringLiteral("the file is locked by another program"));
+    EXPECT_EQ(replaceFileAtomically(path, "new", stampOf(path)), QStringLiteral("the file is locked by another program"));
     ::close(otherProgram);
     EXPECT_TRUE(readBytes(path) == before) << "the file changed";
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});

@@ -422,4 +422,20 @@ TEST(SniffingFromAFile, IgnoresWhatTheFileIsCalled)
     EXPECT_EQ(sniffPictureFormat(file.readAll()), PictureFormat::Png);
 }
 
+// A picture no codec read carries nothing to write it back as: every codec refuses it,
+// rather than inventing a variant of its format.
+class PictureWithoutVariant : public ::testing::TestWithParam<const PictureCodec *> {};
+
+TEST_P(PictureWithoutVariant, IsRefusedByTheEncoder)
+{
+    Picture picture;
+    picture.image = QImage(4, 3, QImage::Format_RGB32);
+    picture.image.fill(Qt::darkCyan);
+    picture.kind.fileFormat = GetParam()->format();
+    EXPECT_THROW(GetParam()->encode(picture), EncodeFailure);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCodec, PictureWithoutVariant, ::testing::ValuesIn(pictureCodecs().begin(), pictureCodecs().end()),
+                         [](const auto &info) { return info.param->name().toStdString(); });
+
 } // namespace

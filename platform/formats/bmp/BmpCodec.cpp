@@ -510,9 +510,9 @@ Picture BmpCodec::decode(const QByteArray &file) const
 
 QByteArray BmpCodec::encode(const Picture &picture) const
 {
-    const auto *variant = dynamic_cast<const BmpVariant *>(picture.kind.variant.get());
+    const auto *variant = &variantReadBy<BmpVariant>(*this, picture);
     const QImage &working = picture.image;
-    if (!variant || working.depth() != 32)
+    if (working.depth() != 32)
         throw EncodeFailure(QStringLiteral("the picture is not the bitmap it was read from"));
     if (variant->coreHeader && (working.width() > 0xFFFF || working.height() > 0xFFFF))
         throw EncodeFailure(QStringLiteral("the picture is too large for its kind of bitmap"));

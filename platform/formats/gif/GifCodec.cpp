@@ -408,8 +408,8 @@ Picture GifCodec::decode(const QByteArray &file) const
 
 QByteArray GifCodec::encode(const Picture &picture) const
 {
-    const auto *variant = dynamic_cast<const GifVariant *>(picture.kind.variant.get());
-    if (!variant || picture.image.size() != pictureSize(*variant))
+    const auto *variant = &variantReadBy<GifVariant>(*this, picture);
+    if (picture.image.size() != pictureSize(*variant))
         throw EncodeFailure(QStringLiteral("the picture is not the GIF it was read from"));
     // The swirl only moves colours the picture has, so every pixel finds its own entry;
     // the first entry of a colour is taken, the transparent one only for transparent pixels.

@@ -369,9 +369,7 @@ Picture JpegCodec::decode(const QByteArray &file) const
 
 QByteArray JpegCodec::encode(const Picture &picture) const
 {
-    static const JpegVariant madeInMemory;
-    const auto *known = dynamic_cast<const JpegVariant *>(picture.kind.variant.get());
-    const JpegVariant &variant = known ? *known : madeInMemory;
+    const auto &variant = variantReadBy<JpegVariant>(*this, picture);
     const bool grey = variant.colourSpace == JCS_GRAYSCALE;
     const bool cmyk = isCmyk(variant.colourSpace);
     const QImage image = grey ? restoreKind(picture.image, picture.kind).convertToFormat(QImage::Format_Grayscale8)

@@ -106,17 +106,6 @@ QImage::Format pixelFormatOf(const PngPixels &pixels)
     return pixels.image.format();
 }
 
-// For a picture made in memory rather than read from a PNG: eight bits a channel, or
-// sixteen when it has deep pixels, with alpha when it has alpha.
-PngVariant plainVariantFor(const Picture &picture)
-{
-    PngVariant variant;
-    const bool grey = picture.deep.format() == QImage::Format_Grayscale16;
-    variant.bitDepth = picture.deep.isNull() ? 8 : 16;
-    variant.colourType = grey ? PngGrey : picture.image.hasAlphaChannel() ? PngRgba : PngRgb;
-    return variant;
-}
-
 QByteArray headerChunk(QSize size, const PngVariant &variant)
 {
     QByteArray header(13, '\0');
@@ -166,8 +155,7 @@ Picture PngCodec::decode(const QByteArray &file) const
 
 QByteArray PngCodec::encode(const Picture &picture) const
 {
-    const auto *read = dynamic_cast<const PngVariant *>(picture.kind.variant.get());
-    const PngVariant variant = read ? *read : plainVariantFor(picture);
+    const auto &variant = variantReadBy<PngVariant>(*this, picture);
     const QSize size = picture.image.size();
     const PngSampleRows samples(picture.image, picture.deep, variant.colourType, variant.bitDepth, variant.palette);
     const QByteArray data = pngImageDataChunks(samples, variant);

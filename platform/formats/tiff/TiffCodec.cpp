@@ -23,7 +23,6 @@ namespace {
 // looking at what each one is.
 constexpr tdir_t MaxDirectoriesExamined = 256;
 constexpr int DefaultJpegQuality = 75;
-constexpr uint32_t DefaultRowsPerStrip = 64;
 constexpr int NoExtraSample = -1;
 
 // The text tags carried over as they are.
@@ -395,18 +394,6 @@ PictureKind kindOf(const TiffVariant &variant, const QImage &image, QList<QRgb> 
 
 // ---- Writing ----
 
-// A picture made in memory has no variant of its own: it gets a plain LZW-compressed one.
-std::shared_ptr<const TiffVariant> variantFor(const Picture &picture)
-{
-    if (auto variant = std::dynamic_pointer_cast<const TiffVariant>(picture.kind.variant))
-        return variant;
-    auto plain = std::make_shared<TiffVariant>();
-    plain->layout.samplesPerPixel = picture.image.hasAlphaChannel() ? 4 : 3;
-    plain->layout.rowsPerStrip = DefaultRowsPerStrip;
-    plain->extraSample = picture.image.hasAlphaChannel() ? EXTRASAMPLE_UNASSALPHA : NoExtraSample;
-    return plain;
-}
-
 // Fills the samples from the picture: the deep pixels where the file has sixteen bits,
 // the working image otherwise; palette indexes and grey levels as they were read.
 void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
@@ -663,7 +650,7 @@ Picture TiffCodec::decode(const QByteArray &file) const
 
 QByteArray TiffCodec::encode(const Picture &picture) const
 {
-    auto variant = std::make_shared<TiffVariant>(*variantFor(picture));
+    auto variant = std::make_shared<TiffVariant>(variantReadBy<TiffVariant>(*this, picture));
     variant->layout.width = uint32_t(picture.image.width());
     variant->layout.height = uint32_t(picture.image.height());
     makeWritable(*variant);

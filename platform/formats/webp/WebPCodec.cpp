@@ -261,9 +261,7 @@ Picture WebPCodec::decode(const QByteArray &file) const
 
 QByteArray WebPCodec::encode(const Picture &picture) const
 {
-    static const WebPVariant madeInMemory;
-    const auto *known = dynamic_cast<const WebPVariant *>(picture.kind.variant.get());
-    const WebPVariant &variant = known ? *known : madeInMemory;
+    const auto &variant = variantReadBy<WebPVariant>(*this, picture);
     const QByteArray frame = encodedFrame(picture.image, variant);
     const QByteArray exif = exifForResult(variant.exif, picture.image.size());
     const QByteArray xmp = xmpForResult(variant.xmp);
