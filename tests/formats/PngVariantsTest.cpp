@@ -7,7 +7,6 @@
 #include "PixelCompare.h"
 #include "PngFixture.h"
 #include "PngResultChunks.h"
-#include "PngTextProfile.h"
 #include "PngVariant.h"
 
 #include <QtEndian>

@@ -7,7 +7,6 @@
 #include "PngImageData.h"
 #include "PngPixelReader.h"
 #include "PngResultChunks.h"
-#include "PngSampleRows.h"
 #include "PngVariant.h"
 
 #include <QtEndian>
@@ -157,8 +156,7 @@ QByteArray PngCodec::encode(const Picture &picture) const
 {
     const auto &variant = variantReadBy<PngVariant>(*this, picture);
     const QSize size = picture.image.size();
-    const PngSampleRows samples(picture.image, picture.deep, variant.colourType, variant.bitDepth, variant.palette);
-    const QByteArray data = pngImageDataChunks(samples, variant);
+    const QByteArray data = pngImageDataChunks(picture, variant);
 
     QByteArray file = PngSignature.toByteArray() + headerChunk(size, variant);
     for (qsizetype i = 0; i < variant.chunks.size(); ++i) {

@@ -1,8 +1,11 @@
 #include "PngImageData.h"
 
-#include "PngDeflate.h"
+#include "ParallelDeflate.h"
 #include "PngPasses.h"
 #include "PngRowFilter.h"
+#include "PngSampleRows.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <vector>
@@ -48,6 +51,18 @@ QByteArray filteredRows(const PngSampleRows &samples, const PngVariant &variant)
     return out;
 }
 
+// The filtered rows as one standard zlib stream, the whole content of the IDAT chunks.
+QByteArray deflated(QByteArrayView filteredRows, const PngVariant &variant)
+{
+    // Adaptively filtered rows are mostly small differences, which the filtered
+    // strategy codes better (a tenth smaller on grey photos); unfiltered rows of
+    // drawings and palette indexes repeat, which the default strategy finds.
+    const int strategy = adaptiveFiltering(variant) ? Z_FILTERED : Z_DEFAULT_STRATEGY;
+    // A photo's rows are tens of megabytes: compressed on every core, in chunks that
+    // join into one standard stream.
+    return parallelDeflate(filteredRows, CompressionLevel, strategy);
+}
+
 QByteArray dataChunks(QByteArrayView compressed)
 {
     QByteArray chunks;
@@ -58,8 +73,8 @@ QByteArray dataChunks(QByteArrayView compressed)
 
 } // namespace
 
-QByteArray pngImageDataChunks(const PngSampleRows &samples, const PngVariant &variant)
+QByteArray pngImageDataChunks(const Picture &picture, const PngVariant &variant)
 {
-    return dataChunks(deflateForPng(filteredRows(samples, variant), CompressionLevel,
-                                    adaptiveFiltering(variant) ? PngRowFilters::Adaptive : PngRowFilters::None));
+    const PngSampleRows samples(picture.image, picture.deep, variant.colourType, variant.bitDepth, variant.palette);
+    return dataChunks(deflated(filteredRows(samples, variant), variant));
 }

@@ -2,7 +2,7 @@
 
 #include "DeepPixelReduction.h"
 #include "PictureCodec.h"
-#include "PngTextProfile.h"
+#include "PngResultChunks.h"
 #include "PngVariant.h"
 
 #include <png.h>
