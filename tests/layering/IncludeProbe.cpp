@@ -1,0 +1,3 @@
+// Compiled as a source of one part, with that part's include path, to show which
+// headers the part can see: the build's layering, tried.
+#include VORLIX_PROBED_HEADER
