@@ -101,6 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                                        QStringLiteral("alt+F4")},
                                       deadline);
                  }},
+        InputRow{"ClicksAndKeysMixed",
+                 [](const XWindow &dialog, QDeadlineTimer deadline) {
+                     dialog.click(DialogLayout::OkButton.center(), deadline);
+                     dialog.click(DialogLayout::CancelButton.center(), deadline);
+                     dialog.pressKeys({QStringLiteral("Escape"), QStringLiteral("Return"), QStringLiteral("End")},
+                                      deadline);
+                     dialog.click(DialogLayout::CancelButton.center(), deadline);
+                 }},
         InputRow{"KeyEnd",
                  [](const XWindow &dialog, QDeadlineTimer deadline) {
                      dialog.pressKeys({QStringLiteral("End")}, deadline);

@@ -11,9 +11,6 @@
 
 #include <sys/types.h>
 
-// The real program started from the exact bytes of its arguments, as the caller or as
-// the unprivileged user nobody: what RunningFilter cannot do, since its arguments are
-// text and it runs as the caller. A file name that is not UTF-8 needs the first; root,
 // What the program starts with beyond its arguments.
 struct FilterStart
 {
