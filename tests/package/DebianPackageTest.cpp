@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -38,8 +39,10 @@ void PrintTo(const InstalledFileRow &row, std::ostream *out)
     *out << row.name;
 }
 
-constexpr QFile::Permissions Readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
-constexpr QFile::Permissions Runnable = Readable | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions Readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions Runnable = Readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+// What this process may do, which depends on who runs the test, not on the file.
+constexpr QFile::Permissions ForTheCaller = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
 
 // Every file of the package, each where its readers look for it.
 const InstalledFileRow InstalledFiles[] = {
@@ -57,13 +60,13 @@ const InstalledFileRow InstalledFiles[] = {
 // The lines of a checker's report that are errors or warnings ("E: ...", "W: ...").
 QStringList complaints(const QString &report)
 {
-    static const QRegularExpression complaint(QStringLiteral("^[EW]: "));
+    static const QRegularExpression complaint(QStringLiteral("^\\s*[EW]: "));
     return report.split(QLatin1Char('\n')).filter(complaint);
 }
 
 void show(const char *what, const QString &text)
 {
-    std::cout << "[ package ] " << what << ":\n" << text.toStdString() << std::flush;
+    std::cout << "[ package ] " << what << ":\n" << (text.isEmpty() ? QStringLiteral("(nothing)\n") : text).toStdString() << std::flush;
 }
 
 class PackageTest : public ::testing::Test
@@ -97,6 +100,19 @@ TEST_F(PackageTest, LintianFindsNoErrorsOrWarnings)
     EXPECT_EQ(complaints(lintian.standardOutput).join(QLatin1Char('\n')).toStdString(), "");
 }
 
+// The metainfo with the desktop entry it names, as a software centre's catalogue
+// reads them from the package.
+TEST_F(PackageTest, MetainfoAndItsDesktopEntryPassAppstreamValidation)
+{
+    const QTemporaryDir tree;
+    ASSERT_TRUE(runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), package().debPath(), tree.path()}).succeeded());
+    const CommandRun validation = runCommand(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"), QStringLiteral("--pedantic"),
+                                                                             QStringLiteral("--no-net"), tree.path()});
+    show("appstreamcli validate-tree", validation.standardOutput + validation.standardError);
+    EXPECT_TRUE(validation.succeeded()) << validation.said();
+    EXPECT_EQ(complaints(validation.standardOutput).join(QLatin1Char('\n')).toStdString(), "");
+}
+
 TEST_F(PackageTest, PackageVersionIsTheProgramsVersion)
 {
     EXPECT_EQ(package().field(QStringLiteral("Version")).toStdString(), VORLIX_VERSION);
@@ -108,6 +124,7 @@ TEST_F(PackageTest, HoldsNoFilesButThoseItInstalls)
     for (const InstalledFileRow &row : InstalledFiles)
         expected << QLatin1String(row.path);
     QSet<QString> files;
+    show("files", package().contents().join(QLatin1Char('\n')) + QLatin1Char('\n'));
     for (const QString &path : package().contents())
         if (!path.endsWith(QLatin1Char('/')))
             files << path;
@@ -148,7 +165,7 @@ TEST_P(InstalledFile, IsWhereItsReadersLookWithItsPermissions)
 {
     const QFileInfo file(QLatin1String(GetParam().path));
     ASSERT_TRUE(file.isFile()) << GetParam().path;
-    EXPECT_EQ(int(file.permissions()), int(GetParam().permissions));
+    EXPECT_EQ(int(file.permissions() & ~ForTheCaller), int(GetParam().permissions));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InstalledFile, ::testing::ValuesIn(InstalledFiles),
@@ -159,15 +176,6 @@ TEST_F(InstalledPackage, ProgramReportsThePackagesVersion)
     const CommandRun version = runCommand(QStringLiteral("/usr/bin/vorlix"), {QStringLiteral("--version")});
     ASSERT_TRUE(version.succeeded()) << version.said();
     EXPECT_EQ(version.standardOutput.toStdString(), "vorlix " + package().field(QStringLiteral("Version")).toStdString() + "\n");
-}
-
-TEST_F(InstalledPackage, MetainfoPassesAppstreamValidation)
-{
-    const CommandRun validation =
-        runCommand(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"), Metainfo});
-    show("appstreamcli validate", validation.standardOutput + validation.standardError);
-    EXPECT_TRUE(validation.succeeded()) << validation.said();
-    EXPECT_EQ(complaints(validation.standardOutput).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 QSet<QString> mediaTypesIn(const QString &path)
