@@ -2,12 +2,12 @@
 // checked by lintian and appstreamcli, installed with apt, used once, and purged.
 #include "DebianPackage.h"
 
-#include "DialogLayout.h"
 #include "LiteralSwirl.h"
 #include "OnDisplay.h"
 #include "PixelCompare.h"
 #include "RunningFilter.h"
 #include "ScratchPicture.h"
+#include "UserSteps.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -229,11 +229,8 @@ TEST_F(InstalledProgramOnDisplay, OkSwirlsThePicture)
     const QDeadlineTimer deadline(30s);
     const ScratchPicture picture(61, 47);
     RunningFilter filter(RunningFilter::Program{QStringLiteral("/usr/bin/vorlix")}, {picture.path()});
-    const XWindow dialog = filter.waitForDialog(deadline);
     // To the end of the bar: the largest twist.
-    dialog.pressKeys({QStringLiteral("End")}, deadline);
-    dialog.click(DialogLayout::OkButton.center(), deadline);
-
+    pressOkAfter(filter, {QStringLiteral("End")}, deadline);
     const FilterExit exit = filter.waitForExit(deadline);
     ASSERT_TRUE(exit.exitedNormally);
     EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
