@@ -19,12 +19,18 @@ QProcessEnvironment environmentFor(RunningFilter::Display display)
 } // namespace
 
 RunningFilter::RunningFilter(const QStringList &arguments, const QString &workingFolder, Display display)
+    : RunningFilter(Program{QStringLiteral(VORLIX_PROGRAM)}, arguments, workingFolder, display)
+{
+}
+
+RunningFilter::RunningFilter(const Program &program, const QStringList &arguments, const QString &workingFolder,
+                             Display display)
 {
     m_process.setProcessEnvironment(environmentFor(display));
     m_process.setWorkingDirectory(workingFolder);
-    m_process.start(QStringLiteral(VORLIX_PROGRAM), arguments);
+    m_process.start(program.path, arguments);
     if (!m_process.waitForStarted())
-        throw std::runtime_error("cannot start " VORLIX_PROGRAM);
+        throw std::runtime_error("cannot start " + program.path.toStdString());
 }
 
 RunningFilter::~RunningFilter()

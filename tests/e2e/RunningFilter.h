@@ -27,6 +27,14 @@ public:
 
     explicit RunningFilter(const QStringList &arguments, const QString &workingFolder = {},
                            Display display = Display::FromEnvironment);
+
+    // Another build of the program than this one's, such as an installed package's.
+    struct Program
+    {
+        QString path;
+    };
+    RunningFilter(const Program &program, const QStringList &arguments, const QString &workingFolder = {},
+                  Display display = Display::FromEnvironment);
     ~RunningFilter();
 
     RunningFilter(const RunningFilter &) = delete;

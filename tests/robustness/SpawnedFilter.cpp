@@ -2,6 +2,7 @@
 
 #include "ProgramOnDisplay.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -20,7 +21,28 @@ namespace {
 constexpr uid_t NobodyId = 65534;
 constexpr int PollMilliseconds = 50;
 
-QList<QByteArray> environmentFor(const SpawnedFilter::Start &start)
+constexpr QFileDevice::Permissions ReadByAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions EnteredByAll = ReadByAll | QFileDevice::ExeOwner | QFileDevice::ExeOther;
+
+// The files of the settings folder, copied into a folder that everyone may read: the
+// reference font's sit in the source tree, which nobody cannot enter when a folder
+// above it is closed, such as root's home. Without them the dialog comes up in another
+// font, and the steps click beside its buttons. The copy's path, or empty on failure.
+QString settingsNobodyCanRead(const QString &settings, const QTemporaryDir &into)
+{
+    if (!into.isValid() || !QFile::setPermissions(into.path(), EnteredByAll))
+        return {};
+    const QDir from(settings);
+    for (const QString &name : from.entryList(QDir::Files)) {
+        const QString copy = into.filePath(name);
+        if (!QFile::copy(from.filePath(name), copy) || !QFile::setPermissions(copy, ReadByAll))
+            return {};
+    }
+    return into.path();
+}
+
+QList<QByteArray> environmentFor(const SpawnedFilter::Start &start, SpawnedFilter::User user,
+                                 std::optional<QTemporaryDir> &settingsForNobody)
 {
     QProcessEnvironment environment = displayEnvironment();
     if (start.withoutDisplay) {
@@ -34,6 +56,13 @@ QList<QByteArray> environmentFor(const SpawnedFilter::Start &start)
             environment.remove(name);
         else
             environment.insert(name, value);
+    }
+    if (user == SpawnedFilter::User::Nobody) {
+        const QString settings = QStringLiteral("XDG_CONFIG_HOME");
+        const QString copy = settingsNobodyCanRead(environment.value(settings), settingsForNobody.emplace());
+        if (copy.isEmpty())
+            throw std::runtime_error("cannot copy the desktop settings where nobody can read them");
+        environment.insert(settings, copy);
     }
     QList<QByteArray> entries;
     for (const QString &entry : environment.toStringList())
@@ -68,7 +97,7 @@ SpawnedFilter::SpawnedFilter(const QString &program, const QList<QByteArray> &ar
     if (start.standardInputFromPipe && ::pipe2(m_inputPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe for the program's standard input");
     QList<QByteArray> argumentBytes = QList<QByteArray>{QFile::encodeName(program)} + arguments;
-    QList<QByteArray> environmentBytes = environmentFor(start);
+    QList<QByteArray> environmentBytes = environmentFor(start, user, m_settingsForNobody);
     const std::vector<char *> argv = nullTerminated(argumentBytes);
     const std::vector<char *> envp = nullTerminated(environmentBytes);
     const QByteArray folder = QFile::encodeName(workingFolder);

@@ -7,7 +7,10 @@
 #include <QDeadlineTimer>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+
+#include <optional>
 
 #include <sys/types.h>
 
@@ -60,6 +63,8 @@ public:
 private:
     QString standardError();
 
+    // A copy of the desktop settings that nobody can read, made only for nobody.
+    std::optional<QTemporaryDir> m_settingsForNobody;
     pid_t m_pid = -1;
     bool m_ended = false;
     int m_waitStatus = 0;
