@@ -4,7 +4,8 @@
 #include <QImage>
 
 // What OK writes for a file at a twist value, without a dialog: the bytes decoded as
-// the program decodes them, swirled (the deep pixels too), and encoded for saving.
+// the program decodes them, swirled (the deep pixels and auxiliary pictures too), and
+// encoded for saving.
 QByteArray savedAfterOk(const QByteArray &file, double value);
 
 // The picture a file holds, as the program reads it (eight bits a channel).
