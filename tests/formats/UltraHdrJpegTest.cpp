@@ -7,7 +7,6 @@
 #include "PixelCompare.h"
 #include "UltraHdrFiles.h"
 
-#include <QColor>
 #include <QTransform>
 #include <QtEndian>
 
@@ -91,33 +90,6 @@ std::vector<QByteArray> appendedPictures(const QByteArray &file)
     for (size_t i = 1; i < index.entries.size(); ++i)
         pictures.push_back(file.mid(index.base + index.entries[i].offset, index.entries[i].size));
     return pictures;
-}
-
-std::string colourName(QRgb colour)
-{
-    return QColor(colour).name().toStdString();
-}
-
-// Within JPEG's loss of the expected pixels; else the shortfall, and the first pixel
-// further than a tenth of the range from its expected colour.
-::testing::AssertionResult withinLoss(const QImage &actual, const QImage &expected, double leastPsnr)
-{
-    if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << ", expected "
-                                             << expected.width() << "x" << expected.height();
-    const double ratio = psnr(actual, expected);
-    if (ratio >= leastPsnr)
-        return ::testing::AssertionSuccess();
-    auto failure = ::testing::AssertionFailure() << "PSNR " << ratio << " dB, expected at least " << leastPsnr;
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x) {
-            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-            if (std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))})
-                > 25)
-                return failure << "; first far pixel at (" << x << ", " << y << "): got " << colourName(a)
-                               << ", expected " << colourName(e);
-        }
-    return failure;
 }
 
 class UltraHdrJpeg : public ::testing::TestWithParam<UltraHdrRow>
