@@ -203,6 +203,13 @@ const DamagedIndex damagedIndexes[] = {
          const ReadIndex index = readMultiPictureIndex(file);
          file.replace(index.base + index.entries.at(1).offset, 4, QByteArray(4, 'x'));
      }},
+    {"GainMapClaimsMorePixelsThanThePhoto",
+     [](QByteArray &file) {
+         const ReadIndex index = readMultiPictureIndex(file);
+         const qsizetype frame = file.indexOf("\xFF\xC0", index.base + index.entries.at(1).offset);
+         qToBigEndian(quint16(3000), file.data() + frame + 5);
+         qToBigEndian(quint16(4000), file.data() + frame + 7);
+     }},
     {"IndexInNoByteOrder",
      [](QByteArray &file) { file.replace(readMultiPictureIndex(file).base, 2, "XX"); }},
 };

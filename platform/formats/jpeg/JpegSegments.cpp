@@ -45,3 +45,16 @@ std::vector<JpegSegment> jpegHeaderSegments(QByteArrayView jpeg)
     }
     return segments;
 }
+
+QSize jpegFrameSize(QByteArrayView jpeg)
+{
+    for (const JpegSegment &segment : jpegHeaderSegments(jpeg)) {
+        // SOF0 to SOF15, but for the Huffman (C4) and arithmetic (CC) tables and JPG (C8).
+        const bool frame = segment.marker >= 0xC0 && segment.marker <= 0xCF && segment.marker != 0xC4
+            && segment.marker != 0xC8 && segment.marker != 0xCC;
+        if (frame && segment.payload.size() >= 5)
+            return QSize(int(byteAt(segment.payload, 3)) << 8 | byteAt(segment.payload, 4),
+                         int(byteAt(segment.payload, 1)) << 8 | byteAt(segment.payload, 2));
+    }
+    return {};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QSize>
 
 #include <vector>
 
@@ -18,3 +19,6 @@ struct JpegSegment
 // at anything that is not a whole segment, so a damaged header gives fewer segments,
 // never a read beyond its bytes; no SOI gives none.
 std::vector<JpegSegment> jpegHeaderSegments(QByteArrayView jpeg);
+
+// The picture's size as its frame header declares it; empty when there is none.
+QSize jpegFrameSize(QByteArrayView jpeg);

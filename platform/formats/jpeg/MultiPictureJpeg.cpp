@@ -106,23 +106,30 @@ void MultiPictureJpeg::readAuxiliaries(const QByteArray &file, Picture &primary,
         variant->primaryAttribute = index->entries().front().attribute;
 
     const qint64 base = qint64(segment->payload.data() - file.constData()) + MultiPictureIndex::OffsetBase;
-    qint64 taken = base, pixels = 0;
+    // A picture that describes the photo pixel by pixel has no more pixels than it; what
+    // claims more is not read, so a small file cannot make its reader take much more
+    // memory than the photo alone would.
+    const qint64 photoPixels = qint64(primary.image.width()) * primary.image.height();
+    qint64 taken = base, pixelsLeft = 2 * photoPixels;
     for (const MultiPictureIndex::Entry &entry : appendedPictures(*index)) {
         const qint64 start = base + entry.offset;
         if (!MultiPictureIndex::describesThePicture(entry.attribute) || start < taken || entry.size == 0
             || entry.size > file.size() - start)
             continue;
+        const QByteArray bytes = file.mid(start, entry.size);
+        const QSize declared = jpegFrameSize(bytes);
+        const qint64 pixels = qint64(declared.width()) * declared.height();
+        if (pixels > photoPixels || pixels > pixelsLeft)
+            continue;
         Picture auxiliary;
         try {
-            auxiliary = decodeOne(file.mid(start, entry.size));
+            auxiliary = decodeOne(bytes);
         } catch (const DecodeFailure &failure) {
             if (failure.problem() == DecodeProblem::OutOfMemory)
                 throw;
             continue;
         }
-        pixels += qint64(auxiliary.image.width()) * auxiliary.image.height();
-        if (pixels > MaxPicturePixels)
-            break;
+        pixelsLeft -= pixels;
         taken = start + entry.size;
         primary.auxiliary.append(std::move(auxiliary.image));
         variant->auxiliaries.push_back({entry.attribute, std::move(auxiliary.kind)});
