@@ -11,8 +11,9 @@
 
 // What OK does to the picture, with no widget: the ring walk from the source surface
 // into the destination, the deep pixels and the auxiliary pictures (each at its own
-// size) moved along the same landings, and the result handed to be saved. The dialog, the format tests, the fuzzer and the benchmarks all
-// run this one job, so each of them runs what OK runs.
+// size) moved along the same landings, and the result handed to be saved. The dialog,
+// the format tests, the fuzzer and the benchmarks all run this one job, so each of
+// them runs what OK runs.
 struct SwirlJobSteps
 {
     // Once the walk holds all the memory it needs, before the first ring: a picture
