@@ -18,6 +18,8 @@ void runSwirlJob(const Surface &source, Surface &dest, double angle, const Swirl
     Picture result = steps.walkedPicture();
     steps.runRest([&] {
         result.deep = swirlDeepPixels(result.deep, angle);
+        for (QImage &auxiliary : result.auxiliary)
+            auxiliary = swirlDeepPixels(auxiliary, angle);
         steps.save(result);
     });
 }

@@ -10,9 +10,10 @@
 #include <thread>
 
 // What OK does to the picture, with no widget: the ring walk from the source surface
-// into the destination, the deep pixels moved along the same landings, and the result
-// handed to be saved. The dialog, the format tests, the fuzzer and the benchmarks all
-// run this one job, so each of them runs what OK runs.
+// into the destination, the deep pixels and the auxiliary pictures (each at its own
+// size) moved along the same landings, and the result handed to be saved. The dialog,
+// the format tests, the fuzzer and the benchmarks all run this one job, so each of
+// them runs what OK runs.
 struct SwirlJobSteps
 {
     // Once the walk holds all the memory it needs, before the first ring: a picture
@@ -21,10 +22,11 @@ struct SwirlJobSteps
     // After each ring, on the calling thread, with the share of the walk done (0 to 1).
     std::function<void(double)> ringWalked = [](double) {};
     // Once the walk is over: the picture to save, the destination's pixels with the
-    // file's kind and its deep pixels as read.
+    // file's kind, its deep pixels and its auxiliary pictures as read.
     std::function<Picture()> walkedPicture;
-    // Runs the rest of the job, the deep pixels and the save, which take a while: on
-    // the calling thread unless the caller has a better place for it.
+    // Runs the rest of the job, the deep pixels, the auxiliary pictures and the save,
+    // which take a while: on the calling thread unless the caller has a better place
+    // for it.
     std::function<void(const std::function<void()> &)> runRest = [](const std::function<void()> &rest) { rest(); };
     // Writes the result: over the file, or into memory.
     std::function<void(const Picture &)> save;

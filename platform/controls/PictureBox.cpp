@@ -44,6 +44,7 @@ void PictureBox::setPicture(Picture picture)
 {
     m_kind = std::move(picture.kind);
     m_deep = std::move(picture.deep);
+    m_auxiliary = std::move(picture.auxiliary);
     if (m_autoSize) {
         const QSize frame = size() - contentsRect().size();
         resize(picture.image.size() + frame);
@@ -55,7 +56,7 @@ void PictureBox::setPicture(Picture picture)
 
 Picture PictureBox::Image() const
 {
-    return Picture{hDC().image(), m_kind, m_deep};
+    return Picture{hDC().image(), m_kind, m_deep, m_auxiliary};
 }
 
 void PictureBox::Cls()

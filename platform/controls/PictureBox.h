@@ -60,5 +60,6 @@ private:
     bool m_autoSize = false;
     PictureKind m_kind;
     QImage m_deep;
+    QList<QImage> m_auxiliary;
     mutable Surface m_image;
 };

@@ -39,4 +39,8 @@ struct Picture
     // The same pixels at the file's own depth when that is more than eight bits a
     // channel (RGBA64 or Grayscale16); null otherwise.
     QImage deep;
+    // Pictures the file carries that describe this one pixel by pixel at their own size
+    // (an HDR gain map, a depth map). They are swirled with the same twist, so they
+    // still match it, and go back to the codec that handed them out, in its order.
+    QList<QImage> auxiliary = {};
 };

@@ -18,6 +18,22 @@ OpenDialog::OpenDialog(const QImage &picture)
 {
     if (!m_picture.save(m_path, "PNG"))
         ADD_FAILURE() << "cannot write the test picture " << m_path.toStdString();
+    open();
+}
+
+OpenDialog::OpenDialog(const QByteArray &file, const QString &name)
+    : m_picture(QImage::fromData(file))
+    , m_path(m_folder.filePath(name))
+{
+    QFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+        ADD_FAILURE() << "cannot write the test file " << m_path.toStdString();
+    out.close();
+    open();
+}
+
+void OpenDialog::open()
+{
     m_originalBytes = fileBytes();
     m_form.Form_Load(m_path);
     m_form.show();

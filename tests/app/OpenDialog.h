@@ -22,6 +22,8 @@ class OpenDialog
 {
 public:
     explicit OpenDialog(const QImage &picture);
+    // The same for a file's own bytes, under name.
+    OpenDialog(const QByteArray &file, const QString &name);
     OpenDialog(const OpenDialog &) = delete;
     OpenDialog &operator=(const OpenDialog &) = delete;
 
@@ -56,6 +58,8 @@ public:
     static int exitStatusAfter(const std::function<void()> &action);
 
 private:
+    void open();
+
     QTemporaryDir m_folder;
     QImage m_picture;
     QString m_path;

@@ -92,6 +92,8 @@ QByteArray jpegFile(const QImage &picture, const JpegRecipe &recipe)
                                unsigned(recipe.icc.size()));
     writeMarker(cinfo, JPEG_APP0 + 13, {}, recipe.iptc);
     writeMarker(cinfo, JPEG_COM, {}, recipe.comment);
+    for (const auto &[code, payload] : recipe.otherMarkers)
+        writeMarker(cinfo, code, {}, payload);
     std::vector<JSAMPLE> row(size_t(rgb.width()) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
         const uchar *from = rgb.constScanLine(int(cinfo.next_scanline));

@@ -28,6 +28,7 @@ struct JpegRecipe
     QByteArray iptc; // the whole APP13 payload ("Photoshop 3.0\0" ...)
     QByteArray icc;
     QByteArray comment;
+    std::vector<std::pair<int, QByteArray>> otherMarkers; // code and whole payload, written last
 };
 
 QByteArray jpegFile(const QImage &picture, const JpegRecipe &recipe);

@@ -3,12 +3,22 @@
 #include "PictureFile.h"
 #include "SwirlJob.h"
 
+#include <QColor>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
+
 const QString FixturePath = QStringLiteral("fixture");
+
+std::string colourName(QRgb colour)
+{
+    return QColor(colour).name().toStdString();
 }
+
+} // namespace
 
 QByteArray savedAfterOk(const QByteArray &file, double value)
 {
@@ -37,4 +47,24 @@ double psnr(const QImage &a, const QImage &b)
         return std::numeric_limits<double>::infinity();
     const double meanSquare = squares / (3.0 * x.width() * x.height());
     return 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+::testing::AssertionResult withinLoss(const QImage &actual, const QImage &expected, double leastPsnr)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << ", expected "
+                                             << expected.width() << "x" << expected.height();
+    const double ratio = psnr(actual, expected);
+    if (ratio >= leastPsnr)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "PSNR " << ratio << " dB, expected at least " << leastPsnr;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
+            if (std::max({std::abs(qRed(a) - qRed(e)), std::abs(qGreen(a) - qGreen(e)), std::abs(qBlue(a) - qBlue(e))})
+                > 25)
+                return failure << "; first far pixel at (" << x << ", " << y << "): got " << colourName(a)
+                               << ", expected " << colourName(e);
+        }
+    return failure;
 }

@@ -1,6 +1,7 @@
 #include "JpegCodec.h"
 
 #include "JpegErrors.h"
+#include "MultiPictureJpeg.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
@@ -73,8 +74,8 @@ QByteArray dataAfter(const jpeg_marker_struct *marker, QByteArrayView prefix)
 }
 
 // libjpeg writes the JFIF and Adobe markers itself, from the variant. A JFIF thumbnail
-// would show the picture unswirled, and a multi-picture index points at pictures after
-// the end of the file, which are not written.
+// would show the picture unswirled, and a multi-picture index is made anew for the
+// pictures written after this one.
 bool isLeftOut(const jpeg_marker_struct *marker)
 {
     return (marker->marker == JPEG_APP0 && (startsWith(marker, {"JFIF\0", 5}) || startsWith(marker, {"JFXX\0", 5})))
@@ -308,6 +309,26 @@ bool JpegCodec::startsCutShort(const QByteArray &head) const
 
 Picture JpegCodec::decode(const QByteArray &file) const
 {
+    Picture picture = decodeOne(file);
+    // Auxiliary pictures are stored as the primary's pixels are, so they are turned alike.
+    const int orientation = exifOrientation(exifOf(static_cast<const JpegVariant &>(*picture.kind.variant)));
+    MultiPictureJpeg::readAuxiliaries(file, picture, [&](const QByteArray &bytes) {
+        Picture auxiliary = decodeOne(bytes);
+        auxiliary.image = turnedUpright(auxiliary.image, orientation);
+        if (auxiliary.image.isNull())
+            throw std::bad_alloc();
+        return auxiliary;
+    });
+    return picture;
+}
+
+QByteArray JpegCodec::encode(const Picture &picture) const
+{
+    return MultiPictureJpeg::write(picture, [this](const Picture &one) { return encodeOne(one); });
+}
+
+Picture JpegCodec::decodeOne(const QByteArray &file) const
+{
     Decompressor d;
     jpeg_decompress_struct &cinfo = d.cinfo;
     cinfo.err = installJpegErrors(d.errors);
@@ -367,7 +388,7 @@ Picture JpegCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray JpegCodec::encode(const Picture &picture) const
+QByteArray JpegCodec::encodeOne(const Picture &picture) const
 {
     const auto &variant = variantReadBy<JpegVariant>(*this, picture);
     const bool grey = variant.colourSpace == JCS_GRAYSCALE;
