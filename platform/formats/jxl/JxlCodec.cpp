@@ -3,6 +3,7 @@
 #include "JxlDecoding.h"
 #include "JxlDistance.h"
 #include "JxlEncoding.h"
+#include "LibraryChatterSilenced.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
 
@@ -30,6 +31,8 @@ bool JxlCodec::startsCutShort(const QByteArray &head) const
 
 Picture JxlCodec::decode(const QByteArray &file) const
 {
+    // libjxl names the line of its source that found a fault in a file on standard error.
+    const LibraryChatterSilenced silenced;
     JxlDecoded decoded = decodedJxl(file);
     if (!decoded.variant->lossless)
         decoded.variant->distance = estimatedDistance(decoded.picture.image, decoded.picture.deep, *decoded.variant,
@@ -40,6 +43,7 @@ Picture JxlCodec::decode(const QByteArray &file) const
 
 QByteArray JxlCodec::encode(const Picture &picture) const
 {
+    const LibraryChatterSilenced silenced;
     const auto &variant = variantReadBy<JxlVariant>(*this, picture);
     std::vector<JxlBox> boxes;
     if (const QByteArray exif = exifForResult(variant.exif, picture.image.size()); !exif.isEmpty())
