@@ -205,6 +205,20 @@ TEST(JxlOrientation, TurnedPictureIsStoredUpright)
     EXPECT_EQ(jxlFacts(saved).orientation, 1);
 }
 
+// Large enough that its quality is searched on tiles spread over it, not on the whole.
+TEST(JxlLargeLossyPicture, OkAtZeroKeepsItsSizeAndPicture)
+{
+    JxlRecipe lossy;
+    lossy.lossless = false;
+    const QByteArray file = jxlFile(photoLikePicture(1800, 1300), lossy);
+
+    const QByteArray saved = savedAfterOk(file, 0);
+
+    EXPECT_GE(psnr(decodedPixels(saved), decodedPixels(file)), 38);
+    EXPECT_LE(std::abs(double(saved.size()) / double(file.size()) - 1), 0.15)
+        << saved.size() << " bytes saved from " << file.size();
+}
+
 struct SniffRow
 {
     const char *name;

@@ -1,6 +1,7 @@
 #include "JxlDecoding.h"
 
 #include "DeepPixelReduction.h"
+#include "JxlHeadroom.h"
 #include "JxlMemory.h"
 #include "PictureCodec.h"
 
@@ -132,6 +133,7 @@ void readBasicInfo(JxlDecoder *d, JxlVariant &variant, const QByteArray &file)
             || variant.alpha.type != JXL_CHANNEL_ALPHA || variant.alpha.exponent_bits_per_sample != 0)
             throw DecodeFailure(DecodeProblem::UnsupportedVariant);
     }
+    requireRoomFor(JxlWork::Decode, QSize(int(info.xsize), int(info.ysize)));
 }
 
 // Returns whether the pixels come as sRGB for a profile they must be turned into: a

@@ -1,6 +1,7 @@
 #include "JxlEncoding.h"
 
 #include "DeepPixelReduction.h"
+#include "JxlHeadroom.h"
 #include "JxlMemory.h"
 #include "PictureCodec.h"
 
@@ -153,6 +154,7 @@ QByteArray output(JxlEncoder *encoder, const JxlMemory &memory)
 QByteArray encodedJxl(const QImage &image, const QImage &deep, const JxlVariant &variant, float distance,
                       const std::vector<JxlBox> &boxes)
 {
+    requireRoomFor(variant.lossless ? JxlWork::LosslessEncode : JxlWork::LossyEncode, image.size());
     JxlMemory memory;
     const JxlEncoderPtr encoder = JxlEncoderMake(memory.manager());
     const JxlThreadParallelRunnerPtr runner
