@@ -6,6 +6,7 @@
 #include <jxl/encode_cxx.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -31,6 +32,15 @@ void addBox(JxlEncoder *encoder, const char *type, const QByteArray &contents, b
     std::memcpy(boxType, type, sizeof boxType);
     JxlEncoderAddBox(encoder, boxType, reinterpret_cast<const uint8_t *>(contents.constData()), size_t(contents.size()),
                      compressed);
+}
+
+// Runs the decoder to its end, handing each event on.
+void eachEvent(JxlDecoder *decoder, const std::function<void(JxlDecoderStatus)> &handle)
+{
+    for (JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+         status != JXL_DEC_SUCCESS && status != JXL_DEC_ERROR && status != JXL_DEC_NEED_MORE_INPUT;
+         status = JxlDecoderProcessInput(decoder))
+        handle(status);
 }
 
 // The recipe's channels from an RGBA64 picture, at sixteen bits.
@@ -160,9 +170,7 @@ JxlFacts jxlFacts(const QByteArray &file)
             *into = box.first(box.size() - qsizetype(JxlDecoderReleaseBoxBuffer(d)));
         into = nullptr;
     };
-    for (JxlDecoderStatus status = JxlDecoderProcessInput(d);
-         status != JXL_DEC_SUCCESS && status != JXL_DEC_ERROR && status != JXL_DEC_NEED_MORE_INPUT;
-         status = JxlDecoderProcessInput(d)) {
+    eachEvent(d, [&](JxlDecoderStatus status) {
         if (status == JXL_DEC_BASIC_INFO) {
             JxlBasicInfo info;
             JxlDecoderGetBasicInfo(d, &info);
@@ -195,7 +203,7 @@ JxlFacts jxlFacts(const QByteArray &file)
             if (into)
                 JxlDecoderSetBoxBuffer(d, reinterpret_cast<uint8_t *>(box.data()), size_t(box.size()));
         }
-    }
+    });
     finishBox();
     if (facts.exif.size() >= 4)
         facts.exif = facts.exif.sliced(4 + qFromBigEndian<quint32>(facts.exif.constData()));
@@ -214,9 +222,7 @@ QImage decodedAs(const QByteArray &file, bool keepOrientation)
     JxlDecoderCloseInput(d);
     QImage pixels;
     const JxlPixelFormat format{4, JXL_TYPE_UINT16, JXL_NATIVE_ENDIAN, 0};
-    for (JxlDecoderStatus status = JxlDecoderProcessInput(d);
-         status != JXL_DEC_SUCCESS && status != JXL_DEC_ERROR && status != JXL_DEC_NEED_MORE_INPUT;
-         status = JxlDecoderProcessInput(d)) {
+    eachEvent(d, [&](JxlDecoderStatus status) {
         if (status == JXL_DEC_BASIC_INFO) {
             JxlBasicInfo info;
             JxlDecoderGetBasicInfo(d, &info);
@@ -226,7 +232,7 @@ QImage decodedAs(const QByteArray &file, bool keepOrientation)
         } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             JxlDecoderSetImageOutBuffer(d, &format, pixels.bits(), size_t(pixels.sizeInBytes()));
         }
-    }
+    });
     return pixels;
 }
 

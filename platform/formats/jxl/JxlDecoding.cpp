@@ -3,6 +3,7 @@
 #include "DeepPixelReduction.h"
 #include "JxlHeadroom.h"
 #include "JxlMemory.h"
+#include "JxlThreads.h"
 #include "PictureCodec.h"
 
 #include <QColorSpace>
@@ -10,7 +11,6 @@
 
 #include <jxl/decode_cxx.h>
 #include <jxl/encode.h>
-#include <jxl/thread_parallel_runner_cxx.h>
 
 #include <climits>
 #include <cstring>
@@ -194,20 +194,6 @@ QImage inFileProfile(QImage pixels, JxlVariant &variant)
     return pixels;
 }
 
-QImage reducedToEightBits(const QImage &deep, bool alpha)
-{
-    QImage image(deep.size(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        throw std::bad_alloc();
-    for (int y = 0; y < deep.height(); ++y) {
-        const uchar *from = deep.constScanLine(y);
-        auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < deep.width(); ++x)
-            to[x] = reducedDeepPixel(deep, from, x);
-    }
-    return image;
-}
-
 Picture pictureOf(QImage pixels, const JxlVariant &variant)
 {
     const bool alpha = variant.info.alpha_bits > 0;
@@ -238,10 +224,9 @@ JxlDecoded decodedJxl(const QByteArray &file)
 {
     JxlMemory memory;
     const JxlDecoderPtr decoder = JxlDecoderMake(memory.manager());
-    const JxlThreadParallelRunnerPtr runner
-        = JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
-    if (!decoder || !runner)
+    if (!decoder)
         throw std::bad_alloc();
+    const JxlThreadParallelRunnerPtr runner = jxlRunnerOnEveryCore();
     JxlDecoder *d = decoder.get();
     constexpr int events = JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE | JXL_DEC_BOX;
     if (JxlDecoderSetParallelRunner(d, JxlThreadParallelRunner, runner.get()) != JXL_DEC_SUCCESS

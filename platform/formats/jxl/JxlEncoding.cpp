@@ -3,10 +3,10 @@
 #include "DeepPixelReduction.h"
 #include "JxlHeadroom.h"
 #include "JxlMemory.h"
+#include "JxlThreads.h"
 #include "PictureCodec.h"
 
 #include <jxl/encode_cxx.h>
-#include <jxl/thread_parallel_runner_cxx.h>
 
 #include <cstring>
 #include <new>
@@ -157,10 +157,9 @@ QByteArray encodedJxl(const QImage &image, const QImage &deep, const JxlVariant 
     requireRoomFor(variant.lossless ? JxlWork::LosslessEncode : JxlWork::LossyEncode, image.size());
     JxlMemory memory;
     const JxlEncoderPtr encoder = JxlEncoderMake(memory.manager());
-    const JxlThreadParallelRunnerPtr runner
-        = JxlThreadParallelRunnerMake(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
-    if (!encoder || !runner)
+    if (!encoder)
         throw std::bad_alloc();
+    const JxlThreadParallelRunnerPtr runner = jxlRunnerOnEveryCore();
     JxlEncoder *e = encoder.get();
     const JxlBasicInfo info = basicInfoFor(image.size(), variant);
     JxlExtraChannelInfo alpha = variant.alpha;
