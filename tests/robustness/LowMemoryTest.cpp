@@ -1,7 +1,7 @@
 #include "AddressSanitizer.h"
 #include "OnDisplay.h"
 #include "PictureBytes.h"
-#include "PictureFile.h"
+#include "JxlFiles.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
 #include "SpawnedFilter.h"
@@ -69,10 +69,7 @@ QByteArray largePalettePng()
 // libjxl's decoder takes its memory in many pieces of its own, on its own threads.
 QByteArray largeJxl()
 {
-    Picture picture;
-    picture.image = distinctPicture(Side, Side);
-    picture.kind.fileFormat = PictureFormat::JpegXl;
-    return encodePicture(picture, QStringLiteral("picture.jxl"));
+    return jxlFile(distinctPicture(Side, Side), {});
 }
 
 // The message box, if it could be built, is dismissed; without it the program ends
