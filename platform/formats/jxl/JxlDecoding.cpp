@@ -154,7 +154,10 @@ bool readColour(JxlDecoder *d, JxlVariant &variant)
     if (variant.info.uses_original_profile)
         return false;
     JxlColorEncodingSetToSRGB(&variant.colour, variant.info.num_color_channels == 1);
-    return JxlDecoderSetPreferredColorProfile(d, &variant.colour) == JXL_DEC_SUCCESS;
+    // Otherwise libjxl gives linear sRGB, which eight bits cannot hold without banding.
+    if (JxlDecoderSetPreferredColorProfile(d, &variant.colour) != JXL_DEC_SUCCESS)
+        throw DecodeFailure(DecodeProblem::UnsupportedVariant);
+    return true;
 }
 
 QImage outputImage(JxlDecoder *d, const JxlBasicInfo &info)
