@@ -22,7 +22,7 @@ twist=90
 
 install_missing() {
     local missing=()
-    for package in graphicsmagick imagemagick time; do
+    for package in graphicsmagick imagemagick time libjxl-tools; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -68,6 +68,8 @@ done
 "$build/bench/make_picture" 1155 866 "$work/original-1mp.bmp"
 "$build/bench/make_picture" 8000 6000 "$work/original-48mp.bmp"
 "$build/bench/make_picture" 8000 6000 "$work/original-48mp.png"
+# JPEG XL as cjxl writes it by default: lossy, distance 1, effort 7.
+cjxl --quiet -d 1 -e 7 "$work/original.png" "$work/original.jxl" 2>/dev/null
 
 # measure TOOL CASE COMMAND...: one line "TOOL CASE wall cpu peak-KiB" into results; for
 # the OK job also "first-paint-s ok-to-exit-s stall-ms".
@@ -107,6 +109,12 @@ for run in $(seq "$runs"); do
     done
     cp "$work/original-48mp.png" "$work/job-48mp.png"
     measure vorlix "png-48mp" "$build/bench/vorlix_ok_job" "$work/job-48mp.png" "$twist"
+    # JPEG XL: the peer is libjxl's own tools decoding and encoding again at the file's
+    # settings, the floor for a job that must do both.
+    cp "$work/original.jxl" "$work/job.jxl"
+    measure vorlix jxl "$build/bench/vorlix_ok_job" "$work/job.jxl" "$twist"
+    measure libjxl-tools jxl sh -c "djxl '$work/original.jxl' '$work/peer.ppm' >/dev/null 2>&1 \
+        && cjxl --quiet -d 1 -e 7 '$work/peer.ppm' '$work/peer.jxl' 2>/dev/null"
 done
 
 # The ring walk alone, from the benchmark program: the literal swirl on one core, the
@@ -165,6 +173,10 @@ END {
     printf "\nfloor: Vorlix whole process / read, copy and fsync of the same file\n"
     for (f = 1; f <= 3; ++f)
         printf "  %-4s %6.1f x\n", cases[f], mw["vorlix " cases[f]] / mw["floor " cases[f]]
+    jxl = median(wall["vorlix jxl"]); peer = median(wall["libjxl-tools jxl"])
+    printf "\nJPEG XL 4000 x 3000, distance 1: Vorlix whole process %.3f s (cpu %.3f s, peak %.0f MiB), djxl + cjxl %.3f s (cpu %.3f s, peak %.0f MiB): %.2f x\n",
+        jxl, median(cpu["vorlix jxl"]), median(peak["vorlix jxl"]) / 1024, peer, median(cpu["libjxl-tools jxl"]),
+        median(peak["libjxl-tools jxl"]) / 1024, jxl / peer
     printf "\ntargets (Vorlix / GraphicsMagick whole process, 4000 x 3000 unless named)\n"
     split("BMP PNG JPEG", names, " ")
     for (f = 1; f <= 3; ++f)

@@ -2,6 +2,8 @@
 // fuzzer starts inside every decoder instead of having to find the signatures itself.
 // Usage: make_seed_pictures FOLDER
 
+#include "JxlFiles.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -172,6 +174,27 @@ QByteArray rle8BmpSeed()
     return bmp + pixels;
 }
 
+// JPEG XL through libjxl, as the format tests write it: Qt has no writer for it.
+JxlRecipe jxlRecipe(bool lossless, int bits, bool alpha)
+{
+    JxlRecipe recipe;
+    recipe.lossless = lossless;
+    recipe.bits = bits;
+    recipe.alpha = alpha;
+    return recipe;
+}
+
+// A turned container whose EXIF and XMP boxes are Brotli-compressed.
+QByteArray jxlWithBoxesSeed()
+{
+    JxlRecipe recipe = jxlRecipe(true, 8, false);
+    recipe.orientation = 6;
+    recipe.exif = QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14);
+    recipe.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    recipe.brotliBoxes = true;
+    return jxlFile(rgbPicture(), recipe);
+}
+
 void write(const QDir &folder, const QString &name, const QByteArray &bytes)
 {
     QFile file(folder.filePath(name));
@@ -211,5 +234,11 @@ int main(int argc, char **argv)
     write(folder, "tiff-palette.tif", encoded(palettePicture(), "tiff"));
     write(folder, "webp-lossless.webp", encoded(alphaPicture(), "webp", [](QImageWriter &w) { w.setQuality(100); }));
     write(folder, "webp-lossy.webp", encoded(rgbPicture(), "webp", [](QImageWriter &w) { w.setQuality(50); }));
+    write(folder, "jxl-lossless-alpha.jxl", jxlFile(alphaPicture(), jxlRecipe(true, 8, true)));
+    write(folder, "jxl-lossless-16bit.jxl", jxlFile(deepPicture(), jxlRecipe(true, 16, false)));
+    write(folder, "jxl-lossy-10bit-alpha.jxl", jxlFile(alphaPicture(), jxlRecipe(false, 10, true)));
+    write(folder, "jxl-turned-brotli-exif-xmp.jxl", jxlWithBoxesSeed());
+    write(folder, "jxl-from-jpeg.jxl",
+          jxlFromJpeg(encoded(rgbPicture(), "jpeg", [](QImageWriter &w) { w.setQuality(50); })));
     return 0;
 }

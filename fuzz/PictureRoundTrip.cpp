@@ -1,11 +1,16 @@
 #include "PictureRoundTrip.h"
 
+#include "PictureCodecs.h"
 #include "PictureFile.h"
 #include "RuntimeError.h"
 #include "SwirlJob.h"
 
 #include <QBuffer>
 #include <QImageReader>
+
+#include <jxl/decode_cxx.h>
+
+#include <climits>
 
 namespace {
 
@@ -26,11 +31,29 @@ bool overFuzzingCap(QSize size)
     return size.width() > FuzzingSideCap || size.height() > FuzzingSideCap;
 }
 
-// The size Qt's readers find in the header, before anything is decoded; invalid when
-// none of them can tell. A guess only, to skip the slowest inputs: decodePicture's
-// own size is checked again below.
+// Qt has no JPEG XL reader: libjxl reads the size from the codestream's header.
+QSize jxlHeaderSize(const QByteArray &bytes)
+{
+    const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+    JxlBasicInfo info;
+    if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS
+        || JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()))
+            != JXL_DEC_SUCCESS)
+        return {};
+    JxlDecoderCloseInput(decoder.get());
+    if (JxlDecoderProcessInput(decoder.get()) != JXL_DEC_BASIC_INFO
+        || JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
+        return {};
+    return QSize(int(qMin<uint32_t>(info.xsize, INT_MAX)), int(qMin<uint32_t>(info.ysize, INT_MAX)));
+}
+
+// The size Qt's readers, or libjxl, find in the header, before anything is decoded;
+// invalid when none of them can tell. A guess only, to skip the slowest inputs:
+// decodePicture's own size is checked again below.
 QSize headerSize(const QByteArray &bytes)
 {
+    if (sniffPictureFormat(bytes) == PictureFormat::JpegXl)
+        return jxlHeaderSize(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -63,14 +63,16 @@
         <source>Usage: vorlix PICTURE
 Shows a small dialog to swirl PICTURE about its centre. OK writes the swirled
 picture over the same file; Cancel leaves the file as it was.
-Reads BMP, PNG, JPEG, GIF, TIFF and WebP. The whole command text is the path.
+Reads BMP, PNG, JPEG, GIF, TIFF, WebP and JPEG XL.
+The whole command text is the path.
   -h, --help  show this text
   --version   show the version
 </source>
         <translation>Aufruf: vorlix BILD
 Zeigt einen kleinen Dialog, um BILD um seine Mitte zu verwirbeln. OK schreibt das
 verwirbelte Bild über dieselbe Datei; Abbrechen lässt die Datei, wie sie war.
-Liest BMP, PNG, JPEG, GIF, TIFF und WebP. Der ganze Befehlstext ist der Pfad.
+Liest BMP, PNG, JPEG, GIF, TIFF, WebP und JPEG XL.
+Der ganze Befehlstext ist der Pfad.
   -h, --help  diesen Text zeigen
   --version   die Version zeigen
 </translation>

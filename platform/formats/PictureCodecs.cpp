@@ -3,6 +3,7 @@
 #include "BmpCodec.h"
 #include "GifCodec.h"
 #include "JpegCodec.h"
+#include "JxlCodec.h"
 #include "PngCodec.h"
 #include "TiffCodec.h"
 #include "WebPCodec.h"
@@ -20,7 +21,9 @@ std::span<const PictureCodec *const> pictureCodecs()
     static const GifCodec gif;
     static const TiffCodec tiff;
     static const WebPCodec webp;
-    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp};
+    static const JxlCodec jxl;
+    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp,
+                                                 &jxl};
     return codecs;
 }
 

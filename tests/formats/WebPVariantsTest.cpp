@@ -1,3 +1,4 @@
+#include "CutOutPhoto.h"
 #include "ExifFixture.h"
 #include "JpegFiles.h"
 #include "LiteralSwirl.h"
@@ -19,37 +20,6 @@
 namespace {
 
 constexpr QSize PictureSize(320, 240);
-
-// A photo cut out as an ellipse with a soft edge; outside it nothing shows, but the
-// photo's own colours are still there under the transparent pixels.
-QImage cutOutPhoto()
-{
-    QImage picture = photoLikePicture(PictureSize.width(), PictureSize.height()).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const double dx = (x - 160) / 140.0, dy = (y - 120) / 100.0, r = std::sqrt(dx * dx + dy * dy);
-            const int alpha = qBound(0, int((1.1 - r) * 255 / 0.2), 255);
-            row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), alpha);
-        }
-    }
-    return picture;
-}
-
-// What a viewer shows of the picture over black: colours under transparent pixels,
-// which lossy files need not keep, play no part.
-QImage shownOverBlack(const QImage &picture)
-{
-    QImage shown = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < shown.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(shown.scanLine(y));
-        for (int x = 0; x < shown.width(); ++x) {
-            const int a = qAlpha(row[x]);
-            row[x] = qRgb(qRed(row[x]) * a / 255, qGreen(row[x]) * a / 255, qBlue(row[x]) * a / 255);
-        }
-    }
-    return shown;
-}
 
 QImage alphaOf(const QImage &picture)
 {
@@ -103,7 +73,7 @@ protected:
     const WebPRecipe &recipe() const { return GetParam().recipe; }
     QByteArray original() const
     {
-        return webpFile(recipe().alpha ? cutOutPhoto() : photoLikePicture(PictureSize.width(), PictureSize.height()),
+        return webpFile(recipe().alpha ? cutOutPhoto(PictureSize) : photoLikePicture(PictureSize.width(), PictureSize.height()),
                         recipe());
     }
 };

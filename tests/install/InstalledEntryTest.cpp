@@ -161,7 +161,10 @@ TEST_F(InstalledVorlix, FileManagerActionsOfferTheFilterForExactlyTheFormatsItRe
     const QMimeDatabase mimeTypes;
     QSet<QString> read;
     for (const PictureCodec *codec : pictureCodecs()) {
-        const QString example = QStringLiteral("picture.") + codec->name().toLower();
+        // Named by each format's usual extension: the name in lower case, but JPEG XL's is "jxl".
+        const QString extension
+            = codec->format() == PictureFormat::JpegXl ? QStringLiteral("jxl") : codec->name().toLower();
+        const QString example = QStringLiteral("picture.") + extension;
         read << mimeTypes.mimeTypeForFile(example, QMimeDatabase::MatchExtension).name();
     }
     EXPECT_EQ(typesOf(DesktopEntry::read(dolphinMenuPath()).value(QStringLiteral("MimeType"))), read);
@@ -226,7 +229,8 @@ TEST_P(InstalledVorlixForType, NoInstalledFileMakesVorlixTheDefaultOpener)
 INSTANTIATE_TEST_SUITE_P(Pictures, InstalledVorlixForType,
                          testing::Values(PictureTypeRow{"Png", "image/png"}, PictureTypeRow{"Jpeg", "image/jpeg"},
                                          PictureTypeRow{"WebP", "image/webp"}, PictureTypeRow{"Tiff", "image/tiff"},
-                                         PictureTypeRow{"Bmp", "image/bmp"}, PictureTypeRow{"Gif", "image/gif"}),
+                                         PictureTypeRow{"Bmp", "image/bmp"}, PictureTypeRow{"Gif", "image/gif"},
+                                         PictureTypeRow{"JpegXl", "image/jxl"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InstalledVorlix, ManPageSaysWhatTheProgramDoesAndHowItEnds)

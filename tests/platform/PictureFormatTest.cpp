@@ -436,6 +436,6 @@ TEST_P(PictureWithoutVariant, IsRefusedByTheEncoder)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCodec, PictureWithoutVariant, ::testing::ValuesIn(pictureCodecs().begin(), pictureCodecs().end()),
-                         [](const auto &info) { return info.param->name().toStdString(); });
+                         [](const auto &info) { return info.param->name().remove(QLatin1Char(' ')).toStdString(); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "LiteralSwirl.h"
 #include "OnDisplay.h"
 #include "PictureBytes.h"
+#include "JxlFiles.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
 #include "RunningFilter.h"
@@ -28,6 +29,8 @@ QByteArray png() { return distinctAs(61, 47, "png"); }
 QByteArray jpeg() { return distinctAs(61, 47, "jpeg"); }
 QByteArray bmp() { return distinctAs(61, 47, "bmp"); }
 QByteArray gif() { return gifOf({palettePicture(61, 47, 100, false)}); }
+
+QByteArray jxl() { return jxlFile(distinctPicture(61, 47), {}); }
 
 QByteArray firstPart(const QByteArray &bytes, double share)
 {
@@ -184,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("too large"), QStringLiteral("100000 x 100000")}},
         ContentRow{"GifHeaderOnly", "picture.gif", [] { return gif().left(13); }, Damaged},
         ContentRow{"GifHalf", "picture.gif", [] { return firstPart(gif(), 0.5); }, Damaged},
-        ContentRow{"GifWithoutTrailer", "picture.gif", [] { return gif().chopped(1); }, Damaged}),
+        ContentRow{"GifWithoutTrailer", "picture.gif", [] { return gif().chopped(1); }, Damaged},
+        // libjxl names the fault on standard error itself; the report stays one line.
+        ContentRow{"JxlHalf", "picture.jxl", [] { return firstPart(jxl(), 0.5); }, Damaged}),
     [](const ::testing::TestParamInfo<ContentRow> &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 #include "AddressSanitizer.h"
 #include "OnDisplay.h"
 #include "PictureBytes.h"
+#include "JxlFiles.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
 #include "SpawnedFilter.h"
@@ -63,6 +64,12 @@ QByteArray largePng()
 QByteArray largePalettePng()
 {
     return encodedAs(palettePicture(Side, Side, 200, false), "png");
+}
+
+// libjxl's decoder takes its memory in many pieces of its own, on its own threads.
+QByteArray largeJxl()
+{
+    return jxlFile(distinctPicture(Side, Side), {});
 }
 
 // The message box, if it could be built, is dismissed; without it the program ends
@@ -130,7 +137,8 @@ TEST_P(LowMemory, SaysSoAndLeavesThePictureAlone)
 }
 
 // Each limit was found by measurement to fail at its row's allocation: the decoded
-// picture (16 MB), the second surface's own copy of it (16 MB), the flag map (6 MB
+// picture (16 MB), libjxl's room for decoding a JPEG XL one (96 MB, asked for
+// before it starts), the second surface's own copy of it (16 MB), the flag map (6 MB
 // on huge-page bounds), the encoded file's buffers, and a palette picture's index
 // rows and buffers, which need less: its window lies between the flag map's and
 // what the whole save takes.
@@ -138,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sweep, LowMemory,
     ::testing::Values(
         MemoryRow{"Decode", largePng, From::Start, 3 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
+                  QStringLiteral("there is not enough memory to open it")},
+        MemoryRow{"DecodeOfAJpegXl", largeJxl, From::Start, 32 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
                   QStringLiteral("there is not enough memory to open it")},
         MemoryRow{"SurfacesCopy", largePng, From::Start, 16 * MiB, QStringLiteral("vorlix: cannot read '%1': "),
                   QStringLiteral("there is not enough memory to open it")},

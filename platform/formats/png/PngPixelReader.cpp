@@ -116,20 +116,6 @@ QImage::Format formatOf(Layout layout, bool hasAlpha)
     return hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
 }
 
-QImage reducedToEightBits(const QImage &deep, bool hasAlpha)
-{
-    QImage image(deep.size(), hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (image.isNull())
-        throw std::bad_alloc();
-    for (int y = 0; y < deep.height(); ++y) {
-        const uchar *from = deep.constScanLine(y);
-        QRgb *to = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < deep.width(); ++x)
-            to[x] = reducedDeepPixel(deep, from, x);
-    }
-    return image;
-}
-
 void takeMetadata(png_structp png, png_infop info, PngPixels &pixels)
 {
     png_uint_32 exifLength = 0;

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRgba64>
 
+#include <new>
+
 // A deep pixel (RGBA64 or Grayscale16) as 16-bit channels, grey repeated into red,
 // green and blue.
 inline QRgba64 widePixel(const QImage &deep, const uchar *row, int x)
@@ -20,4 +22,19 @@ inline QRgba64 widePixel(const QImage &deep, const uchar *row, int x)
 inline QRgb reducedDeepPixel(const QImage &deep, const uchar *row, int x)
 {
     return widePixel(deep, row, x).toArgb32();
+}
+
+// The whole picture at eight bits a channel, as the swirl walks it.
+inline QImage reducedToEightBits(const QImage &deep, bool hasAlpha)
+{
+    QImage image(deep.size(), hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < deep.height(); ++y) {
+        const uchar *from = deep.constScanLine(y);
+        QRgb *to = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < deep.width(); ++x)
+            to[x] = reducedDeepPixel(deep, from, x);
+    }
+    return image;
 }

@@ -1,0 +1,54 @@
+#include "JxlCodec.h"
+
+#include "JxlDecoding.h"
+#include "JxlDistance.h"
+#include "JxlEncoding.h"
+#include "LibraryChatterSilenced.h"
+#include "PictureMetadata.h"
+#include "PictureSignature.h"
+
+namespace {
+
+// EXIF's box leads with the offset of its TIFF structure: none.
+QByteArray exifBox(const QByteArray &exif)
+{
+    return exif.isEmpty() ? exif : QByteArray(4, '\0') + exif;
+}
+
+} // namespace
+
+bool JxlCodec::recognises(const QByteArray &head) const
+{
+    return holdsAt(head, 0, CodestreamSignature) || holdsAt(head, 0, ContainerSignature);
+}
+
+// A bare codestream shows itself in its first two bytes: only the container can be cut
+// inside its signature.
+bool JxlCodec::startsCutShort(const QByteArray &head) const
+{
+    return isCutShortOf(head, ContainerSignature, ContainerSignature.size());
+}
+
+Picture JxlCodec::decode(const QByteArray &file) const
+{
+    // libjxl names the line of its source that found a fault in a file on standard error.
+    const LibraryChatterSilenced silenced;
+    JxlDecoded decoded = decodedJxl(file);
+    if (!decoded.variant->lossless)
+        decoded.variant->distance = estimatedDistance(decoded.picture.image, decoded.picture.deep, *decoded.variant,
+                                                      decoded.codestreamBytes);
+    decoded.picture.kind.variant = std::move(decoded.variant);
+    return std::move(decoded.picture);
+}
+
+QByteArray JxlCodec::encode(const Picture &picture) const
+{
+    const LibraryChatterSilenced silenced;
+    const auto &variant = variantReadBy<JxlVariant>(*this, picture);
+    std::vector<JxlBox> boxes;
+    if (const QByteArray exif = exifForResult(variant.exif, picture.image.size()); !exif.isEmpty())
+        boxes.push_back({"Exif", exifBox(exif), variant.exifCompressed});
+    if (const QByteArray xmp = xmpForResult(variant.xmp); !xmp.isEmpty())
+        boxes.push_back({"xml ", xmp, variant.xmpCompressed});
+    return encodedJxl(picture.image, picture.deep, variant, variant.distance, boxes);
+}
