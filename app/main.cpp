@@ -3,10 +3,12 @@
 #include "FontConfiguration.h"
 #include "PictureLoading.h"
 #include "PictureMessages.h"
+#include "PictureMetadata.h"
 #include "Program.h"
 #include "QtMessages.h"
 #include "RunDialog.h"
 #include "RuntimeErrorReport.h"
+#include "SignalEnding.h"
 #include "Translation.h"
 #include "frmVorlix.h"
 
@@ -14,6 +16,7 @@
 
 int main(int argc, char **argv)
 {
+    SignalEnding::blockEndingSignals();
     const QString commandLine = Command(argc, argv);
     // Nothing to do: no window, no file touched, no display needed.
     if (commandLine.isEmpty())
@@ -21,6 +24,7 @@ int main(int argc, char **argv)
     if (const CommandWord word = commandWord(commandLine); word != CommandWord::None)
         return printCommandWord(word, argv);
     routeQtMessages(commandLine);
+    SignalEnding::start(escapedControlCharacters(commandLine));
 
     // Checked first, whatever the file holds: without a display nothing can be done
     // with it, and Qt would abort rather than say so.
@@ -29,7 +33,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (!loadFontConfiguration()) {
+    // Like the fonts, exiv2's XMP toolkit is set up while there is plenty of memory: it
+    // fails with an exception of its own when memory runs out under it.
+    if (!loadFontConfiguration() || !prepareMetadataLibrary()) {
         ReportRuntimeError(cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog")));
         return 1;
     }
