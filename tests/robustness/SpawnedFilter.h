@@ -54,6 +54,8 @@ public:
     qint64 addressSpace() const;
     // Limits the running program's address space to bytes from now on.
     void limitAddressSpace(qint64 bytes) const;
+    // Sends the program the signal.
+    void sendSignal(int number) const;
     // What the program wrote to standard output; read once it has ended.
     QString standardOutput();
 
