@@ -22,7 +22,7 @@
 namespace {
 
 // What starting Qt, building the dialog and painting it once take, with room to spare.
-constexpr std::size_t DialogBytes = std::size_t(32) << 20;
+constexpr std::size_t DialogBytes = std::size_t(24) << 20;
 
 } // namespace
 
