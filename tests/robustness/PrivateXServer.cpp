@@ -2,6 +2,12 @@
 
 #include <QDeadlineTimer>
 
+#include <stdexcept>
+
+#include <signal.h>
+
+PrivateXServer *PrivateXServer::s_running = nullptr;
+
 void PrivateXServer::SetUp()
 {
     // The server writes its display number to standard output once it takes clients.
@@ -20,10 +26,24 @@ void PrivateXServer::SetUp()
     }
     qputenv("DISPLAY", ':' + number.trimmed());
     qunsetenv("WAYLAND_DISPLAY");
+    s_running = this;
 }
 
 void PrivateXServer::TearDown()
 {
+    s_running = nullptr;
     m_server.terminate();
     m_server.waitForFinished(5000);
+}
+
+void PrivateXServer::freeze()
+{
+    if (s_running == nullptr || ::kill(pid_t(s_running->m_server.processId()), SIGSTOP) != 0)
+        throw std::runtime_error("cannot stop the X server");
+}
+
+void PrivateXServer::thaw()
+{
+    if (s_running != nullptr)
+        ::kill(pid_t(s_running->m_server.processId()), SIGCONT);
 }

@@ -14,6 +14,12 @@ public:
     void SetUp() override;
     void TearDown() override;
 
+    // Stops the running server, as a server too busy to answer is, and lets it go on:
+    // its clients then wait on it. Throws when there is no server of this program's own.
+    static void freeze();
+    static void thaw();
+
 private:
+    static PrivateXServer *s_running;
     QProcess m_server;
 };
