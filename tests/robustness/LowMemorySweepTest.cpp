@@ -205,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SweepRow{"Bmp", [] { return encodedAs(distinctPicture(Width, Height), "bmp"); }, 0},
                       SweepRow{"Png", [] { return encodedAs(distinctPicture(Width, Height), "png"); }, 0},
                       SweepRow{"Jpeg", jpegPicture, 4},
+                      // Read and written through exiv2 as well, at every limit.
+                      SweepRow{"JpegWithExif", [] { return withExifOrientation(jpegPicture(), 1); }, 4},
                       SweepRow{"Gif", [] { return gifOf({palettePicture(Width, Height, 100, false)}); }, 0},
                       SweepRow{"Tiff", [] { return encodedAs(distinctPicture(Width, Height), "tiff"); }, 0},
                       SweepRow{"WebP", [] { return encodedAs(distinctPicture(Width, Height), "webp", 100); }, 0}),
