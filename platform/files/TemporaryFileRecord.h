@@ -4,9 +4,10 @@
 
 #include <mutex>
 
-// The one temporary file a save has beside the picture, known to whatever ends the
-// program early, so that the end leaves the folder as if the save had never begun, or
-// with the new picture whole once the rename has made it the file.
+// The temporary file a save has beside the picture (the program saves one picture, so
+// the record holds one file), known to whatever ends the program early, so that the end
+// leaves the folder as if the save had never begun, or with the new picture whole once
+// the rename has made it the file.
 //
 // The save creates and renames the file only while it holds the record; the ending
 // takes the record for good before it removes the file, so that neither can happen

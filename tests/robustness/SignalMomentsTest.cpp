@@ -5,7 +5,6 @@
 #include "UserPictureChecks.h"
 #include "UserSteps.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 
