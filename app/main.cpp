@@ -1,19 +1,34 @@
 #include "CommandWords.h"
 #include "DisplayForDialog.h"
 #include "FontConfiguration.h"
+#include "MemoryReserve.h"
 #include "PictureLoading.h"
 #include "PictureMessages.h"
+#include "PictureMetadata.h"
 #include "Program.h"
 #include "QtMessages.h"
 #include "RunDialog.h"
 #include "RuntimeErrorReport.h"
+#include "SignalEnding.h"
 #include "Translation.h"
 #include "frmVorlix.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <new>
+#include <optional>
+
+namespace {
+
+// What starting Qt, building the dialog and painting it once take, with room to spare.
+constexpr std::size_t DialogBytes = std::size_t(24) << 20;
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    SignalEnding::blockEndingSignals();
     const QString commandLine = Command(argc, argv);
     // Nothing to do: no window, no file touched, no display needed.
     if (commandLine.isEmpty())
@@ -21,6 +36,7 @@ int main(int argc, char **argv)
     if (const CommandWord word = commandWord(commandLine); word != CommandWord::None)
         return printCommandWord(word, argv);
     routeQtMessages(commandLine);
+    SignalEnding::start(escapedControlCharacters(commandLine));
 
     // Checked first, whatever the file holds: without a display nothing can be done
     // with it, and Qt would abort rather than say so.
@@ -29,8 +45,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (!loadFontConfiguration()) {
-        ReportRuntimeError(cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog")));
+    // Each is set up while there is room for it, before the picture's memory is taken:
+    // fontconfig crashes when memory runs out while it reads its configuration or matches
+    // the dialog's fonts, exiv2's XMP toolkit fails with an exception of its own, and Qt
+    // ends the program when it cannot reach the window system.
+    const RuntimeError noMemoryForDialog =
+        cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
+    if (!loadFontConfiguration() || !prepareMetadataLibrary() || !MemoryReserve::fits(DialogBytes)) {
+        ReportRuntimeError(noMemoryForDialog);
         return 1;
     }
 
@@ -47,8 +69,16 @@ int main(int argc, char **argv)
             cannotRead(commandLine, QStringLiteral("its name is not valid UTF-8, which Vorlix cannot open")));
         return 1;
     }
-    // Read while the window is built.
+    // Built before the picture is read, which would take the room it was given.
+    std::optional<frmVorlix> form;
+    try {
+        form.emplace();
+    } catch (const std::bad_alloc &) {
+        // Qt is not left sound by an allocation failing inside it: nothing more is undone.
+        writeRuntimeErrorLine(noMemoryForDialog);
+        std::_Exit(1);
+    }
+    prepareReports();
     PictureLoading picture(commandLine);
-    frmVorlix form;
-    return RunDialog(form, picture);
+    return RunDialog(*form, picture);
 }

@@ -2,6 +2,8 @@
 
 #include "FileAttributes.h"
 #include "FileDescriptor.h"
+#include "StaleTemporaryFiles.h"
+#include "TemporaryFileRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,7 +76,7 @@ QString reasonFor(int error, const QByteArray &folder)
 QByteArray temporaryName(long longestName)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name(".vorlix-");
+    QByteArray name(TemporaryFilePrefix);
     qsizetype length = name.size() + 10;
     if (longestName > 0 && longestName < length) {
         name = ".";
@@ -97,18 +99,30 @@ public:
         // Only the owner may look at it until the old file's rights are copied.
         for (int attempt = 0; attempt < 100 && m_descriptor < 0; ++attempt) {
             m_name = temporaryName(longestName);
+            const auto held = TemporaryFileRecord::hold();
+            TemporaryFileRecord::note(folder, m_name);
             m_descriptor = ::openat(folder, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (m_descriptor < 0 && errno != EEXIST)
-                break;
+            m_error = m_descriptor < 0 ? errno : 0;
+            if (m_descriptor < 0) {
+                TemporaryFileRecord::forget();
+                if (m_error != EEXIST)
+                    break;
+            }
         }
-        m_error = m_descriptor < 0 ? errno : 0;
+        // Held until the rename: the next save in this folder removes only the files
+        // that no running save holds, those a killed one left.
+        if (m_descriptor >= 0)
+            ::flock(m_descriptor, LOCK_EX | LOCK_NB);
     }
     ~TemporaryFile()
     {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-        if (m_descriptor >= 0 && !m_renamed)
+        if (m_descriptor < 0)
+            return;
+        const auto held = TemporaryFileRecord::hold();
+        ::close(m_descriptor);
+        if (!m_renamed)
             ::unlinkat(m_folder, m_name.constData(), 0);
+        TemporaryFileRecord::forget();
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
@@ -119,8 +133,14 @@ public:
 
     bool renameTo(const QByteArray &name)
     {
+        const auto held = TemporaryFileRecord::hold();
         m_renamed = ::renameat(m_folder, m_name.constData(), m_folder, name.constData()) == 0;
-        return m_renamed;
+        if (!m_renamed)
+            return false;
+        TemporaryFileRecord::renamed();
+        // It is the picture now: another save of this version must be able to lock it.
+        ::flock(m_descriptor, LOCK_UN);
+        return true;
     }
 
 private:
@@ -205,6 +225,7 @@ QString replaceFileAtomically(const QString &path, const QByteArray &contents, c
     if (!old.isOpen() || ::fstat(old.get(), &oldStatus) != 0 || FileStamp::of(oldStatus) != expected)
         return ChangedByAnother;
 
+    removeStaleTemporaryFiles(folder.get());
     TemporaryFile temporary(folder.get());
     if (temporary.error() != 0)
         return reasonFor(temporary.error(), folderPath);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -27,9 +28,19 @@ constexpr qint64 DeepestBytesPerPixel = 8;
 constexpr qint64 HeadersAndMetadata = qint64(64) << 20;
 constexpr qint64 MaxFileBytes = MaxPicturePixels * DeepestBytesPerPixel + HeadersAndMetadata;
 
+// The first read of a file whose size the system does not tell; each further one doubles.
+constexpr qsizetype UnknownSizeStep = 64 * 1024;
+
 [[noreturn]] void refuse(const QString &path, const QString &reason)
 {
     throw cannotRead(path, reason);
+}
+
+QString tooLargeFile(qint64 bytes)
+{
+    return QStringLiteral("the file is too large (%1 bytes; no picture Vorlix takes needs more than %2 bytes)")
+        .arg(bytes)
+        .arg(MaxFileBytes);
 }
 
 QString reasonForOpenError(int error)
@@ -104,21 +115,28 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
     if (const QString reason = reasonForKind(status, file.get()); !reason.isEmpty())
         refuse(path, reason);
     if (status.st_size > MaxFileBytes)
-        refuse(path, QStringLiteral("the file is too large (%1 bytes; no picture Vorlix takes needs more than %2 bytes)")
-                         .arg(status.st_size)
-                         .arg(MaxFileBytes));
-    if (status.st_size == 0)
-        refuse(path, QStringLiteral("the file is empty"));
+        refuse(path, tooLargeFile(status.st_size));
     stamp = FileStamp::ofOpenFile(file.get());
 
+    // Files of /proc and /sys say they hold nothing and yet have contents: a size of 0
+    // is read to the end, within the same cap, and only what it holds decides.
+    const bool sizeKnown = status.st_size > 0;
     QByteArray data;
-    try {
-        data.resize(qsizetype(status.st_size));
-    } catch (const std::bad_alloc &) {
-        refuse(path, NotEnoughMemory);
-    }
     qsizetype done = 0;
-    while (done < data.size()) {
+    for (;;) {
+        if (done == data.size()) {
+            if (sizeKnown && done == qsizetype(status.st_size))
+                break;
+            if (done > MaxFileBytes)
+                refuse(path, tooLargeFile(done));
+            try {
+                data.resize(sizeKnown ? qsizetype(status.st_size)
+                                      : std::min<qsizetype>(std::max<qsizetype>(2 * done, UnknownSizeStep),
+                                                            MaxFileBytes + 1));
+            } catch (const std::bad_alloc &) {
+                refuse(path, NotEnoughMemory);
+            }
+        }
         const ssize_t got = ::read(file.get(), data.data() + done, size_t(data.size() - done));
         if (got < 0 && errno == EINTR)
             continue;

@@ -81,6 +81,13 @@ Picture decodePicture(const QByteArray &data, const QString &path)
         refuse(path, reasonFor(failure, codec));
     } catch (const std::bad_alloc &) {
         refuse(path, reasonFor(DecodeFailure(DecodeProblem::OutOfMemory), codec));
+    } catch (const std::exception &) {
+        // A container sized from the file's own numbers, refused by the library.
+        refuse(path, Damaged);
+    } catch (...) {
+        // An exception of a library's own type: the one library known to throw such,
+        // exiv2's XMP toolkit, throws it when memory runs out.
+        refuse(path, NotEnoughMemory);
     }
     return picture;
 }
@@ -91,7 +98,10 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
         return codecFor(picture.kind.fileFormat).encode(picture);
     } catch (const EncodeFailure &failure) {
         throw cannotSave(path, failure.reason());
-    } catch (const std::bad_alloc &) {
+    } catch (...) {
+        // Out of memory, whatever a library calls it: std::bad_alloc, a size too large
+        // for a container, or an exception of its own type (giving up for want of memory
+        // is the one failure a library's encoder has on good pixels).
         throw cannotSave(path, QStringLiteral("there is not enough memory to save it"));
     }
 }

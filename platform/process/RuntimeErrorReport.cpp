@@ -1,15 +1,28 @@
 #include "RuntimeErrorReport.h"
 
+#include "MemoryReserve.h"
+#include "ReportDeadline.h"
 #include "UsageText.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 namespace {
+
+// What a message box takes, with room to spare: its window, its text laid out, and the
+// fonts found for it.
+constexpr std::size_t ReportBytes = std::size_t(8) << 20;
+
+MemoryReserve &reportReserve()
+{
+    static MemoryReserve reserve;
+    return reserve;
+}
 
 bool hasScreenForMessages()
 {
@@ -20,6 +33,12 @@ bool hasScreenForMessages()
 
 } // namespace
 
+void prepareReports()
+{
+    reportReserve().take(ReportBytes);
+    ReportDeadline::prepare();
+}
+
 void ReportRuntimeError(const RuntimeError &error)
 {
     writeRuntimeErrorLine(error);
@@ -29,8 +48,14 @@ void ReportRuntimeError(const RuntimeError &error)
     }
     if (!hasScreenForMessages())
         return;
+    reportReserve().release();
+    ReportDeadline::start();
     try {
-        QMessageBox::critical(nullptr, QStringLiteral("Vorlix"), error.sentence());
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"), error.sentence(), QMessageBox::Ok);
+        box.show();
+        // Runs once the box's window is made and its first events are handled.
+        QTimer::singleShot(0, &box, [] { ReportDeadline::met(); });
+        box.exec();
     } catch (const std::bad_alloc &) {
         // The line is out. Qt is not left sound by an allocation failing inside it (its
         // accessibility cache, for one, then crashes the widgets' destructors), so the

@@ -1,8 +1,20 @@
 #include "PixelCompare.h"
 
+#include <cstdlib>
+
 #include <QString>
 
-::testing::AssertionResult samePixels(const QImage &actual, const QImage &expected)
+namespace {
+
+bool within(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+} // namespace
+
+::testing::AssertionResult samePixels(const QImage &actual, const QImage &expected, int tolerance)
 {
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << ", expected "
@@ -11,7 +23,7 @@
     const QImage e = expected.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != e.pixel(x, y))
+            if (!within(a.pixel(x, y), e.pixel(x, y), tolerance))
                 return ::testing::AssertionFailure()
                     << "first difference at (" << x << ", " << y << "): got #"
                     << QString::number(a.pixel(x, y), 16).rightJustified(8, '0').toStdString() << ", expected #"

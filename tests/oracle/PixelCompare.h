@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-// Equal pixel for pixel; otherwise names the first differing pixel and both colours.
-::testing::AssertionResult samePixels(const QImage &actual, const QImage &expected);
+// Equal pixel for pixel, each channel within tolerance (for pictures a lossy format
+// wrote); otherwise names the first differing pixel and both colours.
+::testing::AssertionResult samePixels(const QImage &actual, const QImage &expected, int tolerance = 0);
 
 // A small picture in which nearly every pixel has its own colour, so that any pixel
 // moved to the wrong place shows.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -202,6 +203,44 @@ const RefusalCase Refusals[] = {
     {"WebPCutInHalf", [] { return cutTo(encodedAs(Opaque, "webp", 100), 0.5); }, CutShort},
     {"TiffCutInHalf", [] { return cutTo(encodedAs(distinctPicture(64, 64), "tiff"), 0.5); }, CutShort},
 };
+
+// Files of /proc and /sys report a size of 0 (or a page) whatever they hold: their
+// contents decide, and they are text.
+struct SystemFileCase
+{
+    const char *name;
+    const char *path;
+};
+
+const SystemFileCase SystemFiles[] = {
+    {"ProcSelfStatus", "/proc/self/status"},
+    // Larger than the first read of a file without a size.
+    {"ProcSelfSmaps", "/proc/self/smaps"},
+    {"SysOnlineProcessors", "/sys/devices/system/cpu/online"},
+};
+
+void PrintTo(const SystemFileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SystemFile : public ::testing::TestWithParam<SystemFileCase>
+{
+};
+
+TEST_P(SystemFile, IsReadToItsEndAndRefusedAsNotAPicture)
+{
+    const QString path = QLatin1String(GetParam().path);
+    if (!QFileInfo::exists(path))
+        GTEST_SKIP() << path.toStdString() << " does not exist here";
+    EXPECT_EQ(refusalOf(path).toStdString(),
+              QStringLiteral("cannot read '%1': %2 (BMP, PNG, JPEG, GIF, TIFF, WebP)")
+                  .arg(path, QLatin1String(NotAPicture))
+                  .toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SystemFile, ::testing::ValuesIn(SystemFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class RefusedFile : public PictureFolder, public ::testing::WithParamInterface<RefusalCase>
 {

@@ -151,6 +151,12 @@ void SpawnedFilter::limitAddressSpace(qint64 bytes) const
         throw std::runtime_error("cannot limit the program's address space");
 }
 
+void SpawnedFilter::sendSignal(int number) const
+{
+    if (!m_ended && ::kill(m_pid, number) != 0)
+        throw std::runtime_error("cannot send the program a signal");
+}
+
 QString SpawnedFilter::standardOutput()
 {
     m_standardOutput.seek(0);

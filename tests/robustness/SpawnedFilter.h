@@ -57,6 +57,9 @@ public:
     qint64 addressSpace() const;
     // Limits the running program's address space to bytes from now on.
     void limitAddressSpace(qint64 bytes) const;
+    pid_t pid() const { return m_pid; }
+    // Sends the program the signal.
+    void sendSignal(int number) const;
     // What the program wrote to standard output; read once it has ended.
     QString standardOutput();
 

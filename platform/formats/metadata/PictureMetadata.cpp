@@ -31,8 +31,32 @@ void prepareExiv2()
         // blocks are not it.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::LogMsg::setHandler(nullptr);
-        Exiv2::XmpParser::initialize(&lockXmpToolkit, nullptr);
+        if (!Exiv2::XmpParser::initialize(&lockXmpToolkit, nullptr))
+            throw std::bad_alloc();
     });
+}
+
+// Everything exiv2 and its XMP toolkit throw stops here. Running out of memory goes on
+// as std::bad_alloc, for the memory reason: exiv2 reports it as kerMallocFailed, and the
+// toolkit throws its own XMP_Error, of no standard type, from wherever exiv2 does not
+// catch it (exiv2 turns the toolkit's complaints about a packet into Exiv2::Error).
+// Anything else means the block cannot be read or written, and gives fallback.
+template <class Result, class Work>
+Result atExiv2Boundary(Result fallback, Work work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const Exiv2::Error &error) {
+        if (error.code() == Exiv2::kerMallocFailed)
+            throw std::bad_alloc();
+        return fallback;
+    } catch (const std::exception &) {
+        return fallback;
+    } catch (...) {
+        throw std::bad_alloc();
+    }
 }
 
 const Exiv2::byte *bytesOf(const QByteArray &block)
@@ -43,19 +67,15 @@ const Exiv2::byte *bytesOf(const QByteArray &block)
 // Empty when exiv2 cannot read the block at all. Out of memory is passed on as it is.
 bool readExif(const QByteArray &block, Exiv2::ExifData &exif, Exiv2::ByteOrder *byteOrder = nullptr)
 {
-    prepareExiv2();
     if (block.isEmpty())
         return false;
-    try {
+    return atExiv2Boundary(false, [&] {
+        prepareExiv2();
         const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(exif, bytesOf(block), uint32_t(block.size()));
         if (byteOrder)
             *byteOrder = order;
         return !exif.empty();
-    } catch (const std::bad_alloc &) {
-        throw;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 // Sets an existing tag to value in its own type; a tag the block lacks is not added.
@@ -100,7 +120,7 @@ void swapExisting(Exiv2::XmpData &data, const char *first, const char *second)
 // do so without moving any, else written anew. Empty when exiv2 fails.
 QByteArray encodedExif(const QByteArray &block, const Exiv2::ExifData &data, Exiv2::ByteOrder byteOrder, bool inPlace)
 {
-    try {
+    return atExiv2Boundary(QByteArray(), [&] {
         QByteArray original = block;
         Exiv2::Blob rewritten;
         const Exiv2::WriteMethod method = inPlace
@@ -110,11 +130,7 @@ QByteArray encodedExif(const QByteArray &block, const Exiv2::ExifData &data, Exi
         if (method == Exiv2::wmNonIntrusive)
             return original;
         return QByteArray(reinterpret_cast<const char *>(rewritten.data()), qsizetype(rewritten.size()));
-    } catch (const std::bad_alloc &) {
-        throw;
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
 // True when the block says what the result is: upright, of its size, without a preview.
@@ -133,56 +149,71 @@ bool describesResult(const QByteArray &block, QSize size)
 
 } // namespace
 
+bool prepareMetadataLibrary()
+{
+    try {
+        prepareExiv2();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 int exifOrientation(const QByteArray &exif)
 {
-    Exiv2::ExifData data;
-    if (!readExif(exif, data))
-        return 1;
-    const auto datum = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-    if (datum == data.end() || datum->count() == 0)
-        return 1;
-    const long orientation = datum->toLong();
-    return orientation >= 1 && orientation <= 8 ? int(orientation) : 1;
+    return atExiv2Boundary(1, [&]() -> int {
+        Exiv2::ExifData data;
+        if (!readExif(exif, data))
+            return 1;
+        const auto datum = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (datum == data.end() || datum->count() == 0)
+            return 1;
+        const long orientation = datum->toLong();
+        return orientation >= 1 && orientation <= 8 ? int(orientation) : 1;
+    });
 }
 
 QByteArray exifForResult(const QByteArray &exif, QSize size)
 {
-    Exiv2::ExifData data;
-    Exiv2::ByteOrder byteOrder = Exiv2::littleEndian;
-    // A block exiv2 cannot read at all is left out: what it says cannot be checked, and
-    // an orientation or preview in it would show the saved picture turned or unswirled.
-    if (!readExif(exif, data, &byteOrder))
+    return atExiv2Boundary(QByteArray(), [&]() -> QByteArray {
+        Exiv2::ExifData data;
+        Exiv2::ByteOrder byteOrder = Exiv2::littleEndian;
+        // A block exiv2 cannot read at all is left out: what it says cannot be checked, and
+        // an orientation or preview in it would show the saved picture turned or unswirled.
+        if (!readExif(exif, data, &byteOrder))
+            return {};
+        bool changed = replaceExisting(data, "Exif.Image.Orientation", 1);
+        changed |= replaceExisting(data, "Exif.Photo.PixelXDimension", size.width());
+        changed |= replaceExisting(data, "Exif.Photo.PixelYDimension", size.height());
+        if (hasThumbnail(data)) {
+            Exiv2::ExifThumb(data).erase();
+            // Tags of the preview's directory that ExifThumb does not know go with it.
+            for (auto datum = data.begin(); datum != data.end();)
+                datum = isPreviewTag(*datum) ? data.erase(datum) : std::next(datum);
+            changed = true;
+        }
+        // Untouched, the block is kept exactly, maker notes and all.
+        if (!changed)
+            return exif;
+        // exiv2 may say it rewrote a damaged block in place while it left a tag as it was,
+        // so each rewriting is read back; one that does not describe the result is not used.
+        for (const bool inPlace : {true, false}) {
+            const QByteArray rewritten = encodedExif(exif, data, byteOrder, inPlace);
+            if (!rewritten.isEmpty() && describesResult(rewritten, size))
+                return rewritten;
+        }
         return {};
-    bool changed = replaceExisting(data, "Exif.Image.Orientation", 1);
-    changed |= replaceExisting(data, "Exif.Photo.PixelXDimension", size.width());
-    changed |= replaceExisting(data, "Exif.Photo.PixelYDimension", size.height());
-    if (hasThumbnail(data)) {
-        Exiv2::ExifThumb(data).erase();
-        // Tags of the preview's directory that ExifThumb does not know go with it.
-        for (auto datum = data.begin(); datum != data.end();)
-            datum = isPreviewTag(*datum) ? data.erase(datum) : std::next(datum);
-        changed = true;
-    }
-    // Untouched, the block is kept exactly, maker notes and all.
-    if (!changed)
-        return exif;
-    // exiv2 may say it rewrote a damaged block in place while it left a tag as it was,
-    // so each rewriting is read back; one that does not describe the result is not used.
-    for (const bool inPlace : {true, false}) {
-        const QByteArray rewritten = encodedExif(exif, data, byteOrder, inPlace);
-        if (!rewritten.isEmpty() && describesResult(rewritten, size))
-            return rewritten;
-    }
-    return {};
+    });
 }
 
 QByteArray xmpForResult(const QByteArray &xmp)
 {
-    prepareExiv2();
     if (xmp.isEmpty())
         return xmp;
-    Exiv2::XmpData data;
-    try {
+    // A packet that cannot be read is kept as it is.
+    return atExiv2Boundary(xmp, [&]() -> QByteArray {
+        prepareExiv2();
+        Exiv2::XmpData data;
         if (Exiv2::XmpParser::decode(data, xmp.toStdString()) != 0)
             return xmp;
         const auto orientation = data.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
@@ -199,11 +230,7 @@ QByteArray xmpForResult(const QByteArray &xmp)
         if (Exiv2::XmpParser::encode(packet, data) != 0)
             return xmp;
         return QByteArray::fromStdString(packet);
-    } catch (const std::bad_alloc &) {
-        throw;
-    } catch (...) {
-        return xmp;
-    }
+    });
 }
 
 QImage turnedUpright(const QImage &image, int orientation)

@@ -9,6 +9,11 @@
 // structure beginning "II*\0" or "MM\0*" (the "Exif\0\0" prefix of JPEG's APP1 left
 // off); an XMP block is the XML packet.
 
+// Sets up exiv2 and its XMP toolkit, which the functions below otherwise do on first
+// use; false when there was not the memory for it. Any failure of the library in the
+// functions below ends in its fallback, or in std::bad_alloc when memory ran out.
+bool prepareMetadataLibrary();
+
 // The block's Orientation tag (1 to 8), or 1 when it has none or cannot be read.
 int exifOrientation(const QByteArray &exif);
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <mutex>
+
+// The temporary file a save has beside the picture (the program saves one picture, so
+// the record holds one file), known to whatever ends the program early, so that the end
+// leaves the folder as if the save had never begun, or with the new picture whole once
+// the rename has made it the file.
+//
+// The save creates and renames the file only while it holds the record; the ending
+// takes the record for good before it removes the file, so that neither can happen
+// after it has looked.
+class TemporaryFileRecord
+{
+public:
+    // Held across the creation of the file and across its rename, each a single system call.
+    static std::unique_lock<std::mutex> hold();
+
+    // Under hold(): the name about to be created in the folder, before it exists.
+    static void note(int folder, const QByteArray &name);
+    // Under hold(): the noted file took the picture's place.
+    static void renamed();
+    // Under hold(): the noted file is gone, or never came to be.
+    static void forget();
+
+    // What the ending found.
+    enum class Ending {
+        NothingWritten, // no save had reached the file, or its file is removed now
+        Saved,          // the new picture had already taken the old one's place
+    };
+    // Takes the record for ever, removes a noted file that was not renamed, and says
+    // which of the two the folder holds. For the end of the program only: no save can
+    // create or rename a file afterwards.
+    static Ending endSaves();
+};

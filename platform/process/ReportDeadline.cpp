@@ -1,0 +1,66 @@
+#include "ReportDeadline.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// Shared with the thread, which waits on it until the program ends: never destroyed,
+// since a condition variable cannot be destroyed under a waiting thread.
+struct Deadline
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false;
+    bool shown = false;
+};
+
+Deadline *deadline = nullptr;
+
+void keepDeadline(Deadline *kept)
+{
+    std::unique_lock<std::mutex> held(kept->lock);
+    kept->changed.wait(held, [kept] { return kept->asked; });
+    if (!kept->changed.wait_for(held, ReportDeadline::Within, [kept] { return kept->shown; }))
+        ::_exit(1);
+}
+
+void update(bool Deadline::*flag)
+{
+    if (deadline == nullptr)
+        return;
+    const std::lock_guard<std::mutex> held(deadline->lock);
+    deadline->*flag = true;
+    deadline->changed.notify_all();
+}
+
+} // namespace
+
+bool ReportDeadline::prepare()
+{
+    if (deadline != nullptr)
+        return true;
+    try {
+        auto made = std::make_unique<Deadline>();
+        std::thread(keepDeadline, made.get()).detach();
+        deadline = made.release();
+        return true;
+    } catch (const std::exception &) {
+        // std::system_error for a refused thread, std::bad_alloc for its state.
+        return false;
+    }
+}
+
+void ReportDeadline::start()
+{
+    update(&Deadline::asked);
+}
+
+void ReportDeadline::met()
+{
+    update(&Deadline::shown);
+}

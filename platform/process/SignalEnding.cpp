@@ -1,0 +1,103 @@
+#include "SignalEnding.h"
+
+#include "TemporaryFileRecord.h"
+
+#include <array>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array EndingSignals{SIGTERM, SIGINT, SIGHUP};
+
+sigset_t endingSignals()
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : EndingSignals)
+        ::sigaddset(&set, signal);
+    return set;
+}
+
+const char *signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "SIGHUP";
+    }
+}
+
+// Both lines for each signal, made before any is needed: memory may have run out by then.
+struct EndingLines
+{
+    std::string unchanged;
+    std::string saved;
+};
+
+std::array<EndingLines, EndingSignals.size()> linesFor(const QString &shownPath)
+{
+    const std::string path = shownPath.toLocal8Bit().toStdString();
+    std::array<EndingLines, EndingSignals.size()> lines;
+    for (size_t i = 0; i < EndingSignals.size(); ++i) {
+        const std::string ended = std::string("vorlix: ended by ") + signalName(EndingSignals[i]);
+        lines[i] = {ended + "; '" + path + "' was not changed\n", ended + " once '" + path + "' was saved\n"};
+    }
+    return lines;
+}
+
+void writeLine(const std::string &line)
+{
+    const char *next = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, next, left);
+        if (written <= 0)
+            return;
+        next += written;
+        left -= size_t(written);
+    }
+}
+
+[[noreturn]] void waitAndEnd(const std::array<EndingLines, EndingSignals.size()> &lines)
+{
+    const sigset_t set = endingSignals();
+    int signal = 0;
+    while (::sigwait(&set, &signal) != 0) {
+    }
+    const TemporaryFileRecord::Ending ending = TemporaryFileRecord::endSaves();
+    for (size_t i = 0; i < EndingSignals.size(); ++i) {
+        if (EndingSignals[i] == signal)
+            writeLine(ending == TemporaryFileRecord::Ending::Saved ? lines[i].saved : lines[i].unchanged);
+    }
+    // No destructor runs: the dialog's thread may be anywhere, and nothing is left to undo.
+    ::_exit(128 + signal);
+}
+
+} // namespace
+
+void SignalEnding::blockEndingSignals()
+{
+    const sigset_t set = endingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool SignalEnding::start(const QString &shownPath)
+{
+    try {
+        std::thread(waitAndEnd, linesFor(shownPath)).detach();
+        return true;
+    } catch (const std::exception &) {
+        // std::system_error for a refused thread, std::bad_alloc for the lines.
+    }
+    const sigset_t set = endingSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    return false;
+}

@@ -1,0 +1,215 @@
+#include "AddressSanitizer.h"
+#include "LiteralSwirl.h"
+#include "PictureBytes.h"
+#include "PictureFolder.h"
+#include "PixelCompare.h"
+#include "SpawnedFilter.h"
+#include "UserPictureChecks.h"
+#include "UserSteps.h"
+#include "Xdotool.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+
+#include <chrono>
+#include <iostream>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 MiB = qint64(1) << 20;
+constexpr qint64 Step = 5 * MiB;
+// Far above what any row needs to save: a sweep that gets here never saved at all.
+constexpr qint64 Ceiling = 2048 * MiB;
+constexpr auto RunDeadline = 20s;
+constexpr int EndValue = 100; // the twist the End key chooses
+
+// As in the other low-memory rows: 1 MiB thread stacks and one malloc arena, so that the
+// limits meet the same allocations whatever the number of processors.
+const FilterStart Lean{.stack = 1 * MiB, .environment = {"MALLOC_ARENA_MAX=1"}};
+
+// Large enough that the picture's own memory (decode, the two surfaces, the flag map,
+// the encode) spans several steps, small enough that a run takes about a second.
+constexpr int Width = 1600;
+constexpr int Height = 1200;
+
+// Grey at the finest quantisation, so that JPEG's re-encoding keeps each pixel within a
+// few levels of the exact swirl: no chroma to subsample, no coarse steps.
+QByteArray jpegPicture()
+{
+    QImage picture(Width, Height, QImage::Format_Grayscale8);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            picture.scanLine(y)[x] = uchar((x + y) * 255 / (Width + Height));
+    return encodedAs(picture, "jpeg", 100);
+}
+
+struct SweepRow
+{
+    const char *name;
+    QByteArray (*picture)();
+    // How far each channel of the saved picture may be from the exact swirl: 0 but for
+    // a lossy format.
+    int tolerance;
+};
+
+void PrintTo(const SweepRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// How one run ended, when it ended as it should.
+struct RunEnd
+{
+    bool saved = false;
+    QString reason; // after the file's name in the line, when refused
+};
+
+const QString ReportStarts[] = {QStringLiteral("vorlix: cannot read '%1': "),
+                                QStringLiteral("vorlix: cannot open '%1': "),
+                                QStringLiteral("vorlix: cannot save '%1': ")};
+
+// The smallest limit, in steps, under which the program starts at all: it prints its
+// version, which takes its libraries and nothing else.
+qint64 bareStart(const QString &program)
+{
+    for (qint64 limit = Step; limit < Ceiling; limit += Step) {
+        FilterStart start = Lean;
+        start.addressSpace = limit;
+        start.withoutDisplay = true;
+        SpawnedFilter filter(program, {"--version"}, SpawnedFilter::User::Caller, {}, start);
+        const FilterExit exit = filter.waitForExit(QDeadlineTimer(RunDeadline));
+        if (exit.exitedNormally && exit.status == 0)
+            return limit;
+    }
+    return Ceiling;
+}
+
+class LowMemorySweep : public ::testing::TestWithParam<SweepRow>
+{
+protected:
+    // Drives one run as a user would: OK at +100 once the dialog is up, Return on the
+    // failure's message box when one is shown.
+    FilterExit runAt(const PictureFolder &folder, qint64 limit)
+    {
+        FilterStart start = Lean;
+        start.addressSpace = limit;
+        const QDeadlineTimer deadline(RunDeadline);
+        SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(), start);
+        try {
+            const XWindow first = filter.waitForWindow(QStringLiteral("^Vorlix(\\.\\.\\.)?$"), deadline);
+            const bool isDialog = runXdotool({QStringLiteral("getwindowname"), QString::number(first.id())}, deadline)
+                                      .trimmed()
+                == QLatin1String("Vorlix...");
+            if (!isDialog)
+                return dismissReport(filter, deadline);
+            pressOkAfter(filter, {QStringLiteral("End")}, deadline);
+            return dismissReport(filter, deadline);
+        } catch (const std::runtime_error &) {
+            // Ended without the window waited for: it had none to show, or could not.
+            if (filter.isRunning())
+                throw;
+            return filter.waitForExit(deadline);
+        }
+    }
+
+    // Saved whole, or refused for want of memory with one line, and the file as it was.
+    ::testing::AssertionResult endedSoundly(const FilterExit &exit, const PictureFolder &folder, RunEnd &end)
+    {
+        if (!exit.exitedNormally)
+            return ::testing::AssertionFailure() << "the program was killed by a signal; its standard error: "
+                                                 << exit.standardError.toStdString();
+        if (exit.status == 0) {
+            end.saved = true;
+            const QImage expected = literalSwirl(QImage::fromData(folder.originalBytes()), EndValue);
+            const QImage saved = QImage::fromData(folder.bytes());
+            if (saved.isNull())
+                return ::testing::AssertionFailure() << "exit status 0, but the file is not a whole picture";
+            if (!exit.standardError.isEmpty())
+                return ::testing::AssertionFailure() << "saved, yet standard error holds "
+                                                     << exit.standardError.toStdString();
+            return samePixels(saved, expected, GetParam().tolerance);
+        }
+        for (const QString &start : ReportStarts) {
+            const QString line = start.arg(folder.path());
+            if (!exit.standardError.startsWith(line))
+                continue;
+            end.reason = exit.standardError.mid(line.size()).trimmed();
+            // Memory is all these runs lack: any other reason would be a false one.
+            if (auto reported = reportedFailure(exit, line, {QStringLiteral("not enough memory")}); !reported)
+                return reported;
+            if (!folder.leftovers().isEmpty())
+                return ::testing::AssertionFailure() << "left beside the picture: "
+                                                     << folder.leftovers().join(QLatin1Char(' ')).toStdString();
+            return keptAsItWas(folder.bytes(), folder.originalBytes());
+        }
+        return ::testing::AssertionFailure() << "exit status " << exit.status << " without a report line: "
+                                             << exit.standardError.toStdString();
+    }
+};
+
+// From the program's bare start up to the limit at which OK saves, every 5 MiB: each
+// run either saves the whole swirl or says why not in its one line, leaving the file as
+// it was; none aborts and none takes longer than its deadline.
+TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
+{
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server of its own could be started (Xvfb)";
+    const SweepRow &row = GetParam();
+    const PictureFolder folder("picture", row.picture());
+    ASSERT_TRUE(folder.ready());
+
+    QElapsedTimer sweep;
+    sweep.start();
+    const qint64 first = bareStart(folder.program());
+    ASSERT_LT(first, Ceiling) << "the program does not even print its version under " << Ceiling / MiB << " MiB";
+    QMap<QString, int> endings;
+    int tried = 0;
+    bool saved = false;
+    for (qint64 limit = first; limit < Ceiling && !saved; limit += Step) {
+        folder.restore();
+        ++tried;
+        QElapsedTimer took;
+        took.start();
+        RunEnd end;
+        try {
+            const FilterExit exit = runAt(folder, limit);
+            ASSERT_TRUE(endedSoundly(exit, folder, end)) << "under " << limit / MiB << " MiB";
+        } catch (const std::runtime_error &error) {
+            FAIL() << "under " << limit / MiB << " MiB: " << error.what();
+        }
+        EXPECT_LT(took.elapsed(), std::chrono::milliseconds(RunDeadline).count()) << "under " << limit / MiB << " MiB";
+        saved = end.saved;
+        const QString ending = saved ? QStringLiteral("saved") : end.reason;
+        ++endings[ending];
+        std::cout << "[ robustness ] " << row.name << " under " << limit / MiB << " MiB: " << ending.toStdString()
+                  << " (" << took.elapsed() << " ms)" << std::endl;
+    }
+    EXPECT_TRUE(saved) << "never saved, up to " << Ceiling / MiB << " MiB";
+
+    std::cout << "[ robustness ] " << row.name << ": " << tried << " limits from " << first / MiB
+              << " MiB in steps of " << Step / MiB << " MiB, in " << sweep.elapsed() << " ms:";
+    for (auto ending = endings.cbegin(); ending != endings.cend(); ++ending)
+        std::cout << ' ' << ending.value() << " x \"" << ending.key().toStdString() << '"';
+    std::cout << '\n';
+    RecordProperty("limits_tried", tried);
+    RecordProperty("first_limit_mib", int(first / MiB));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LowMemorySweep,
+    ::testing::Values(SweepRow{"Bmp", [] { return encodedAs(distinctPicture(Width, Height), "bmp"); }, 0},
+                      SweepRow{"Png", [] { return encodedAs(distinctPicture(Width, Height), "png"); }, 0},
+                      SweepRow{"Jpeg", jpegPicture, 4},
+                      // Read and written through exiv2 as well, at every limit.
+                      SweepRow{"JpegWithExif", [] { return withExifOrientation(jpegPicture(), 1); }, 4},
+                      SweepRow{"Gif", [] { return gifOf({palettePicture(Width, Height, 100, false)}); }, 0},
+                      SweepRow{"Tiff", [] { return encodedAs(distinctPicture(Width, Height), "tiff"); }, 0},
+                      SweepRow{"WebP", [] { return encodedAs(distinctPicture(Width, Height), "webp", 100); }, 0}),
+    [](const ::testing::TestParamInfo<SweepRow> &info) { return std::string(info.param.name); });
+
+} // namespace

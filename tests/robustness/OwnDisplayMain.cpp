@@ -1,0 +1,12 @@
+#include "PrivateXServer.h"
+#include "TableTally.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new PrivateXServer);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TableTally);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,235 @@
+#include "PictureBytes.h"
+#include "PictureFolder.h"
+#include "PixelCompare.h"
+#include "SpawnedFilter.h"
+#include "UserPictureChecks.h"
+#include "UserSteps.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <stdexcept>
+#include <tuple>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Its walk and save take long enough for each moment to be caught in them.
+constexpr QSize PictureSize(1200, 1200);
+constexpr int EndValue = 100;
+constexpr int PollMilliseconds = 2;
+
+// What a moment has to work with: the running program and its picture's folder.
+struct Scene
+{
+    SpawnedFilter &filter;
+    const PictureFolder &folder;
+    QDeadlineTimer deadline;
+    // A lock on the picture a moment holds until the program has ended.
+    int heldLock = -1;
+};
+
+// Waits until condition holds; throws when the program ends first or at the deadline.
+void waitUntil(Scene &scene, const char *what, const std::function<bool()> &condition)
+{
+    while (!condition()) {
+        if (!scene.filter.isRunning())
+            throw std::runtime_error(std::string("the program ended before ") + what);
+        if (scene.deadline.hasExpired())
+            throw std::runtime_error(std::string("not in time: ") + what);
+        QThread::msleep(PollMilliseconds);
+    }
+}
+
+QString temporaryFile(const PictureFolder &folder)
+{
+    const QStringList left = folder.leftovers();
+    return left.isEmpty() ? QString() : folder.folder() + QLatin1Char('/') + left.first();
+}
+
+// The picture's file is another inode than the one the row started with: renamed over.
+bool pictureReplaced(const PictureFolder &folder, ino_t original)
+{
+    struct stat status {};
+    return ::stat(folder.pathBytes().constData(), &status) == 0 && status.st_ino != original;
+}
+
+ino_t inodeOf(const PictureFolder &folder)
+{
+    struct stat status {};
+    ::stat(folder.pathBytes().constData(), &status);
+    return status.st_ino;
+}
+
+void pressOk(Scene &scene)
+{
+    pressOkAfter(scene.filter, {QStringLiteral("End")}, scene.deadline);
+}
+
+// Each brings the program to its moment and returns there; the signal follows at once.
+struct Moment
+{
+    const char *name;
+    void (*reach)(Scene &scene);
+    // Whether the signal may come only after the program has ended by itself.
+    bool mayEndFirst = false;
+};
+
+void dialogOpen(Scene &scene)
+{
+    scene.filter.waitForDialog(scene.deadline);
+}
+
+void walk(Scene &scene)
+{
+    pressOk(scene);
+}
+
+// The walk lets the source surface go before the save begins to encode: the program
+// holds a picture's worth of address space less.
+void encode(Scene &scene)
+{
+    pressOk(scene);
+    const qint64 pictureBytes = qint64(PictureSize.width()) * PictureSize.height() * 4;
+    qint64 highest = 0;
+    waitUntil(scene, "the encode", [&] {
+        const qint64 now = scene.filter.addressSpace();
+        highest = std::max(highest, now);
+        return now > 0 && now < highest - pictureBytes * 3 / 4;
+    });
+}
+
+// The temporary file has just been made: the program is stopped there, for the signal
+// to find it in the write.
+void write(Scene &scene)
+{
+    pressOk(scene);
+    waitUntil(scene, "the temporary file", [&] { return !temporaryFile(scene.folder).isEmpty(); });
+    scene.filter.sendSignal(SIGSTOP);
+}
+
+// The rights are copied once the contents are written, then the file is synced and the
+// old file locked for the rename: a lock held here keeps the program before the rename.
+void beforeRename(Scene &scene)
+{
+    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
+    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
+        throw std::runtime_error("cannot lock the picture");
+    pressOk(scene);
+    waitUntil(scene, "the whole temporary file", [&] {
+        const QString temporary = temporaryFile(scene.folder);
+        return !temporary.isEmpty() && (QFileInfo(temporary).permissions() & QFileDevice::ReadOther);
+    });
+    // Let go once the program has ended: it waits for the lock far longer than the
+    // signal takes to reach it.
+    scene.heldLock = picture;
+}
+
+// Stopped once the new file has taken the picture's name, before the program ends.
+void afterRename(Scene &scene)
+{
+    const ino_t original = inodeOf(scene.folder);
+    pressOk(scene);
+    waitUntil(scene, "the rename", [&] { return pictureReplaced(scene.folder, original); });
+    scene.filter.sendSignal(SIGSTOP);
+}
+
+void PrintTo(const Moment &moment, std::ostream *out)
+{
+    *out << moment.name;
+}
+
+const Moment Moments[] = {
+    {"DialogOpen", dialogOpen}, {"Walk", walk},
+    {"Encode", encode},         {"Write", write},
+    {"BeforeRename", beforeRename}, {"AfterRename", afterRename, true},
+};
+
+struct EndingSignal
+{
+    const char *name;
+    int number;
+};
+
+void PrintTo(const EndingSignal &signal, std::ostream *out)
+{
+    *out << signal.name;
+}
+
+const EndingSignal Signals[] = {{"Term", SIGTERM}, {"Interrupt", SIGINT}, {"HangUp", SIGHUP}};
+
+class SignalMoments : public ::testing::TestWithParam<std::tuple<EndingSignal, Moment>>
+{
+};
+
+// Whatever the program is doing when the signal comes, it ends with 128 + the signal's
+// number and one line saying so, and the folder holds the picture alone: the old one,
+// or the whole swirl once the rename has made it the file.
+TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no X server of its own could be started (Xvfb)";
+    const auto &[signal, moment] = GetParam();
+    const PictureFolder folder(
+        "picture.png", encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
+    ASSERT_TRUE(folder.ready());
+    const QImage &expected = swirlOfDistinctPicture(PictureSize, EndValue);
+
+    SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder());
+    Scene scene{filter, folder, QDeadlineTimer(30s)};
+    FilterExit exit;
+    bool endedFirst = false;
+    try {
+        moment.reach(scene);
+        filter.sendSignal(signal.number);
+        filter.sendSignal(SIGCONT);
+        exit = filter.waitForExit(scene.deadline);
+    } catch (const std::runtime_error &error) {
+        endedFirst = !filter.isRunning() && moment.mayEndFirst;
+        if (!endedFirst)
+            FAIL() << error.what();
+        exit = filter.waitForExit(scene.deadline);
+    }
+
+    if (scene.heldLock >= 0)
+        ::close(scene.heldLock);
+    EXPECT_EQ(folder.leftovers().join(QLatin1Char(' ')).toStdString(), "") << "left beside the picture";
+    const QByteArray now = folder.bytes();
+    const bool asItWas = now == folder.originalBytes();
+    if (!asItWas) {
+        EXPECT_TRUE(replacedBySwirl(now, expected, folder.originalBytes()));
+    }
+    std::cout << "[ robustness ] " << signal.name << " at " << moment.name << ": "
+              << (asItWas ? "the old picture" : "the new picture") << ", status " << exit.status << ", "
+              << exit.standardError.trimmed().toStdString() << std::endl;
+    if (endedFirst) {
+        EXPECT_EQ(exit.status, 0) << "ended by itself before the signal: " << exit.standardError.toStdString();
+        return;
+    }
+    EXPECT_TRUE(exit.exitedNormally) << "killed by the signal instead of ending on it";
+    EXPECT_EQ(exit.status, 128 + signal.number) << exit.standardError.toStdString();
+    const QString line = asItWas
+        ? QStringLiteral("vorlix: ended by SIG%1; '%2' was not changed\n")
+        : QStringLiteral("vorlix: ended by SIG%1 once '%2' was saved\n");
+    const char *abbreviation = signal.number == SIGTERM ? "TERM" : signal.number == SIGINT ? "INT" : "HUP";
+    EXPECT_EQ(exit.standardError.toStdString(), line.arg(QLatin1String(abbreviation), folder.path()).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SignalMoments, ::testing::Combine(::testing::ValuesIn(Signals), ::testing::ValuesIn(Moments)),
+    [](const ::testing::TestParamInfo<std::tuple<EndingSignal, Moment>> &info) {
+        return std::string(std::get<0>(info.param).name) + "At" + std::get<1>(info.param).name;
+    });
+
+} // namespace
