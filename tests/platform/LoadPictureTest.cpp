@@ -1,5 +1,6 @@
 #include "AsNobody.h"
 #include "PictureBytes.h"
+#include "PictureCodecs.h"
 #include "PictureFile.h"
 #include "PixelCompare.h"
 #include "QStringPrinting.h"
@@ -234,8 +235,8 @@ TEST_P(SystemFile, IsReadToItsEndAndRefusedAsNotAPicture)
     if (!QFileInfo::exists(path))
         GTEST_SKIP() << path.toStdString() << " does not exist here";
     EXPECT_EQ(refusalOf(path).toStdString(),
-              QStringLiteral("cannot read '%1': %2 (BMP, PNG, JPEG, GIF, TIFF, WebP)")
-                  .arg(path, QLatin1String(NotAPicture))
+              QStringLiteral("cannot read '%1': %2 (%3)")
+                  .arg(path, QLatin1String(NotAPicture), readableFormatNames())
                   .toStdString());
 }
 
