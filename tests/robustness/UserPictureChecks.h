@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunningFilter.h"
+#include "SpawnedFilter.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,17 +1,15 @@
 #pragma once
 
 #include "DialogLayout.h"
-#include "RunningFilter.h"
+#include "SpawnedFilter.h"
 
 #include <QDeadlineTimer>
 #include <QStringList>
 
-// What a user does with the program, the same whether RunningFilter or SpawnedFilter
-// started it.
+// What a user does with the program, however it was started.
 
 // Sets the value with keys in the dialog, then presses OK; the program is then at work.
-template <class Filter>
-XWindow pressOkAfter(Filter &filter, const QStringList &keys, QDeadlineTimer deadline)
+inline XWindow pressOkAfter(SpawnedFilter &filter, const QStringList &keys, QDeadlineTimer deadline)
 {
     const XWindow dialog = filter.waitForDialog(deadline);
     if (!keys.isEmpty())
@@ -21,8 +19,7 @@ XWindow pressOkAfter(Filter &filter, const QStringList &keys, QDeadlineTimer dea
 }
 
 // Dismisses the failure's message box, as the program waits for, and lets it end.
-template <class Filter>
-FilterExit dismissReport(Filter &filter, QDeadlineTimer deadline)
+inline FilterExit dismissReport(SpawnedFilter &filter, QDeadlineTimer deadline)
 {
     const XWindow message = filter.waitForWindow(QStringLiteral("^Vorlix$"), deadline);
     message.pressKeys({QStringLiteral("Return")}, deadline);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "RunningFilter.h"
 #include "XWindow.h"
 
 #include <QByteArray>
@@ -13,6 +12,15 @@
 #include <optional>
 
 #include <sys/types.h>
+
+// How the program ended.
+struct FilterExit
+{
+    bool exitedNormally = false;
+    int status = -1;
+    QString standardError;
+    QString standardOutput;
+};
 
 // What the program starts with beyond its arguments.
 struct FilterStart
@@ -29,8 +37,7 @@ struct FilterStart
 };
 
 // The real program started from the exact bytes of its arguments, as the caller or as
-// the unprivileged user nobody: what RunningFilter cannot do, since its arguments are
-// text and it runs as the caller. A file name that is not UTF-8 needs the first; root,
+// the unprivileged user nobody: a file name that is not UTF-8 needs the first; root,
 // whom no permission stops, needs the second. Killed if still running at the end.
 class SpawnedFilter
 {
@@ -47,10 +54,14 @@ public:
     SpawnedFilter(const SpawnedFilter &) = delete;
     SpawnedFilter &operator=(const SpawnedFilter &) = delete;
 
-    // The same as RunningFilter's, so that one flow of steps drives either.
+    // The program's visible top-level window whose whole title matches the regular
+    // expression, once it has appeared. Throws std::runtime_error when the program
+    // ends first or the deadline passes.
     XWindow waitForWindow(const QString &titlePattern, QDeadlineTimer deadline);
+    // The filter dialog, once shown.
     XWindow waitForDialog(QDeadlineTimer deadline);
     bool isRunning();
+    // Waits for the program to end; throws std::runtime_error at the deadline.
     FilterExit waitForExit(QDeadlineTimer deadline);
 
     // The program's address space now, as the system counts it against its limit.
