@@ -1,9 +1,11 @@
 #pragma once
 
 #include "JpegErrors.h"
+#include "PictureCodec.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // A libjpeg compressor writing into memory that libjpeg allocates, and its errors;
 // all let go together.
@@ -23,3 +25,12 @@ struct JpegCompressor
     unsigned char *output = nullptr;
     unsigned long outputSize = 0;
 };
+
+// What an encode that libjpeg ended, or that met a coefficient beyond what its
+// Huffman coding takes, throws.
+[[noreturn]] inline void failJpegEncode(bool outOfMemory)
+{
+    if (outOfMemory)
+        throw std::bad_alloc();
+    throw EncodeFailure(QStringLiteral("the picture could not be encoded as JPEG"));
+}

@@ -2,35 +2,20 @@
 
 #include "JpegCompressor.h"
 #include "JpegDecompressor.h"
+#include "JpegHuffmanScan.h"
 #include "JpegStrips.h"
-#include "PictureCodec.h"
 
 #include <jerror.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <new>
-#include <optional>
+#include <memory>
 #include <vector>
 
+// libjpeg's own table maker, which its optimising encoder calls with the counts it
+// gathers: exported by the library, though declared only in its private headers.
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL *table, long frequencies[]);
+
 namespace {
-
-JDIMENSION dividedUp(long long value, long long by)
-{
-    return JDIMENSION((value + by - 1) / by);
-}
-
-// One component's coefficients for the whole picture, in an array of the final
-// compressor's (jpeg_write_coefficients takes nothing else), and each block row's
-// place in it, padded to whole MCUs as libjpeg pads them.
-struct ComponentBlocks
-{
-    jvirt_barray_ptr array = nullptr;
-    JDIMENSION widthInBlocks = 0, heightInBlocks = 0;
-    int horizontalSampling = 1, verticalSampling = 1;
-    std::vector<JBLOCKROW> rows;
-};
 
 void describe(jpeg_compress_struct &cinfo, const JpegEncodeJob &job, JDIMENSION height)
 {
@@ -42,76 +27,57 @@ void describe(jpeg_compress_struct &cinfo, const JpegEncodeJob &job, JDIMENSION 
     job.configure(cinfo);
 }
 
+// One sequential Huffman scan, the case worth the strips: progression and arithmetic
+// coding keep their own state from block to block across the whole picture, and
+// smoothing the input reaches across a cut.
+bool codedInStrips(const jpeg_compress_struct &cinfo)
+{
+    return cinfo.scan_info == nullptr && !cinfo.arith_code && cinfo.smoothing_factor == 0
+        && cinfo.num_components <= MAX_COMPS_IN_SCAN;
+}
+
+QByteArray onOneThread(const JpegEncodeJob &job)
+{
+    JpegCompressor c;
+    jpeg_compress_struct &cinfo = c.cinfo;
+    cinfo.err = installJpegErrors(c.errors);
+    std::vector<JSAMPLE> scratch(size_t(job.width) * size_t(job.inputComponents));
+    if (!runJpegWork(c.errors, [&] {
+            jpeg_create_compress(&cinfo);
+            jpeg_mem_dest(&cinfo, &c.output, &c.outputSize);
+            describe(cinfo, job, job.height);
+            jpeg_start_compress(&cinfo, TRUE);
+            job.writeMarkers(cinfo);
+            while (cinfo.next_scanline < cinfo.image_height) {
+                JSAMPROW row = const_cast<JSAMPROW>(job.row(int(cinfo.next_scanline), scratch.data()));
+                jpeg_write_scanlines(&cinfo, &row, 1);
+            }
+            jpeg_finish_compress(&cinfo);
+        }))
+        failJpegEncode(isJpegOutOfMemory(c.errors.code));
+    return QByteArray(reinterpret_cast<const char *>(c.output), qsizetype(c.outputSize));
+}
+
 // A strip is wanted only for its coefficients: coded the quickest way, with the
 // standard Huffman tables jpeg_set_defaults put in, and with no header markers.
 void codedPlainly(jpeg_compress_struct &cinfo)
 {
-    cinfo.scan_info = nullptr;
-    cinfo.num_scans = 0;
     cinfo.optimize_coding = FALSE;
-    cinfo.arith_code = FALSE;
     cinfo.restart_interval = 0;
     cinfo.restart_in_rows = 0;
     cinfo.write_JFIF_header = FALSE;
     cinfo.write_Adobe_marker = FALSE;
 }
 
-// libjpeg's own sizes, which it works out only once compression starts.
-std::vector<ComponentBlocks> blockLayout(const jpeg_compress_struct &cinfo)
-{
-    int widest = 1, tallest = 1;
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        widest = std::max(widest, cinfo.comp_info[c].h_samp_factor);
-        tallest = std::max(tallest, cinfo.comp_info[c].v_samp_factor);
-    }
-    std::vector<ComponentBlocks> blocks(size_t(cinfo.num_components));
-    for (int c = 0; c < cinfo.num_components; ++c) {
-        ComponentBlocks &component = blocks[size_t(c)];
-        component.horizontalSampling = cinfo.comp_info[c].h_samp_factor;
-        component.verticalSampling = cinfo.comp_info[c].v_samp_factor;
-        component.widthInBlocks =
-            dividedUp(static_cast<long long>(cinfo.image_width) * component.horizontalSampling, widest * DCTSIZE);
-        component.heightInBlocks =
-            dividedUp(static_cast<long long>(cinfo.image_height) * component.verticalSampling, tallest * DCTSIZE);
-        component.rows.resize(dividedUp(component.heightInBlocks, component.verticalSampling)
-                              * size_t(component.verticalSampling));
-    }
-    return blocks;
-}
-
-// Makes the arrays and notes where each block row lies. Padding blocks are never
-// coded (libjpeg makes its own at the edges) but are zeroed so nothing reads garbage.
-void placeBlocks(jpeg_compress_struct &cinfo, std::vector<ComponentBlocks> &blocks)
-{
-    const auto common = reinterpret_cast<j_common_ptr>(&cinfo);
-    for (ComponentBlocks &component : blocks) {
-        const JDIMENSION paddedWidth = dividedUp(component.widthInBlocks, component.horizontalSampling)
-            * JDIMENSION(component.horizontalSampling);
-        component.array = cinfo.mem->request_virt_barray(common, JPOOL_IMAGE, FALSE, paddedWidth,
-                                                         JDIMENSION(component.rows.size()),
-                                                         JDIMENSION(component.verticalSampling));
-    }
-    cinfo.mem->realize_virt_arrays(common);
-    for (ComponentBlocks &component : blocks) {
-        const JDIMENSION paddedWidth = dividedUp(component.widthInBlocks, component.horizontalSampling)
-            * JDIMENSION(component.horizontalSampling);
-        for (JDIMENSION r = 0; r < component.rows.size(); ++r) {
-            JBLOCKROW row = cinfo.mem->access_virt_barray(common, component.array, r, 1, TRUE)[0];
-            component.rows[r] = row;
-            const JDIMENSION firstPadding = r < component.heightInBlocks ? component.widthInBlocks : 0;
-            std::memset(row + firstPadding, 0, sizeof(JBLOCK) * (paddedWidth - firstPadding));
-        }
-    }
-}
-
 // Compresses the strip's rows as a file of its own, then decodes only its entropy
-// coding, into the strip's place among the whole picture's blocks. Answers libjpeg's
-// message code when it fails.
-std::optional<int> encodeStrip(const JpegEncodeJob &job, const JpegStrip &strip, int rowsPerStripRow,
-                               std::vector<ComponentBlocks> &blocks, JSAMPLE *scratch)
+// coding: libjpeg gives its forward DCT and quantisation no other way. The answer
+// holds the strip's blocks, which components' rows now point at.
+std::unique_ptr<JpegDecompressor> stripBlocks(const JpegEncodeJob &job, const JpegStrip &strip, int rowsPerStripRow,
+                                              std::vector<JpegScanComponent> &components)
 {
     const JDIMENSION top = JDIMENSION(strip.firstRow) * JDIMENSION(rowsPerStripRow);
     const JDIMENSION bottom = std::min(job.height, JDIMENSION(strip.endRow) * JDIMENSION(rowsPerStripRow));
+    std::vector<JSAMPLE> scratch(size_t(job.width) * size_t(job.inputComponents));
     JpegCompressor c;
     jpeg_compress_struct &cinfo = c.cinfo;
     cinfo.err = installJpegErrors(c.errors);
@@ -122,105 +88,143 @@ std::optional<int> encodeStrip(const JpegEncodeJob &job, const JpegStrip &strip,
             codedPlainly(cinfo);
             jpeg_start_compress(&cinfo, TRUE);
             for (JDIMENSION y = top; y < bottom; ++y) {
-                JSAMPROW row = const_cast<JSAMPROW>(job.row(int(y), scratch));
+                JSAMPROW row = const_cast<JSAMPROW>(job.row(int(y), scratch.data()));
                 jpeg_write_scanlines(&cinfo, &row, 1);
             }
             jpeg_finish_compress(&cinfo);
         }))
-        return c.errors.code;
+        failJpegEncode(isJpegOutOfMemory(c.errors.code));
 
-    JpegDecompressor d;
-    jpeg_decompress_struct &dinfo = d.cinfo;
-    dinfo.err = installJpegErrors(d.errors);
-    if (!runJpegWork(d.errors, [&] {
+    auto d = std::make_unique<JpegDecompressor>();
+    jpeg_decompress_struct &dinfo = d->cinfo;
+    dinfo.err = installJpegErrors(d->errors);
+    if (!runJpegWork(d->errors, [&] {
             jpeg_create_decompress(&dinfo);
             jpeg_mem_src(&dinfo, c.output, c.outputSize);
             jpeg_read_header(&dinfo, TRUE);
             jvirt_barray_ptr *arrays = jpeg_read_coefficients(&dinfo);
             // configure is the caller's: a strip that came out otherwise than the
-            // whole picture was laid out must not be copied past its place.
-            if (size_t(dinfo.num_components) != blocks.size())
+            // whole picture was laid out must not be pointed at past its place.
+            if (size_t(dinfo.num_components) != components.size())
                 ERREXIT(&dinfo, JERR_BAD_VIRTUAL_ACCESS);
             for (int c = 0; c < dinfo.num_components; ++c) {
                 const jpeg_component_info &component = dinfo.comp_info[c];
-                ComponentBlocks &whole = blocks[size_t(c)];
+                JpegScanComponent &whole = components[size_t(c)];
                 const JDIMENSION first = JDIMENSION(strip.firstRow) * JDIMENSION(component.v_samp_factor);
                 if (component.width_in_blocks != whole.widthInBlocks
                     || first + component.height_in_blocks > whole.heightInBlocks)
                     ERREXIT(&dinfo, JERR_BAD_VIRTUAL_ACCESS);
-                for (JDIMENSION r = 0; r < component.height_in_blocks; ++r) {
-                    const JBLOCKROW source = dinfo.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&dinfo),
-                                                                           arrays[c], r, 1, FALSE)[0];
-                    std::memcpy(whole.rows[first + r], source, sizeof(JBLOCK) * whole.widthInBlocks);
-                }
+                for (JDIMENSION r = 0; r < component.height_in_blocks; ++r)
+                    whole.rows[first + r] = dinfo.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&dinfo),
+                                                                          arrays[c], r, 1, FALSE)[0];
             }
         }))
-        return d.errors.code;
-    return std::nullopt;
+        failJpegEncode(isJpegOutOfMemory(d->errors.code));
+    return d;
 }
 
-[[noreturn]] void failEncode(bool outOfMemory)
+// The optimal tables for the counts, made by libjpeg as its own optimising pass makes them.
+void useOptimalTables(jpeg_compress_struct &cinfo, JpegSymbolCounts &counts)
 {
-    if (outOfMemory)
-        throw std::bad_alloc();
-    throw EncodeFailure(QStringLiteral("the picture could not be encoded as JPEG"));
+    const auto common = reinterpret_cast<j_common_ptr>(&cinfo);
+    std::array<bool, NUM_HUFF_TBLS> dcMade{}, acMade{};
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const int dc = cinfo.comp_info[c].dc_tbl_no, ac = cinfo.comp_info[c].ac_tbl_no;
+        if (!std::exchange(dcMade[size_t(dc)], true)) {
+            if (!cinfo.dc_huff_tbl_ptrs[dc])
+                cinfo.dc_huff_tbl_ptrs[dc] = jpeg_alloc_huff_table(common);
+            jpeg_gen_optimal_table(&cinfo, cinfo.dc_huff_tbl_ptrs[dc], counts.dc[size_t(dc)].data());
+        }
+        if (!std::exchange(acMade[size_t(ac)], true)) {
+            if (!cinfo.ac_huff_tbl_ptrs[ac])
+                cinfo.ac_huff_tbl_ptrs[ac] = jpeg_alloc_huff_table(common);
+            jpeg_gen_optimal_table(&cinfo, cinfo.ac_huff_tbl_ptrs[ac], counts.ac[size_t(ac)].data());
+        }
+    }
+    cinfo.optimize_coding = FALSE;
+}
+
+// The file's bytes up to the end of its scan header, with the frame's height set to
+// height: the header libjpeg wrote for the first rows alone is the whole picture's
+// in everything else.
+QByteArray headerWithHeight(const QByteArray &file, JDIMENSION height)
+{
+    constexpr int StartOfFrame = 0xC0, ExtendedStartOfFrame = 0xC1, StartOfScan = 0xDA;
+    QByteArray header = file;
+    qsizetype at = 2;
+    while (at + 4 <= header.size() && quint8(header[at]) == 0xFF) {
+        const int marker = quint8(header[at + 1]);
+        const qsizetype length = quint8(header[at + 2]) << 8 | quint8(header[at + 3]);
+        if ((marker == StartOfFrame || marker == ExtendedStartOfFrame) && at + 9 <= header.size()) {
+            header[at + 5] = char(height >> 8);
+            header[at + 6] = char(height & 0xFF);
+        }
+        at += 2 + length;
+        if (marker == StartOfScan)
+            return header.left(at);
+    }
+    failJpegEncode(false);
 }
 
 } // namespace
 
 QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, ThreadStarter starter)
 {
-    JpegCompressor c;
-    jpeg_compress_struct &cinfo = c.cinfo;
-    cinfo.err = installJpegErrors(c.errors);
-    std::vector<ComponentBlocks> blocks;
-    if (!runJpegWork(c.errors, [&] {
+    JpegCompressor header;
+    jpeg_compress_struct &cinfo = header.cinfo;
+    cinfo.err = installJpegErrors(header.errors);
+    if (!runJpegWork(header.errors, [&] {
             jpeg_create_compress(&cinfo);
-            jpeg_mem_dest(&cinfo, &c.output, &c.outputSize);
+            jpeg_mem_dest(&cinfo, &header.output, &header.outputSize);
             describe(cinfo, job, job.height);
-            blocks = blockLayout(cinfo);
-            placeBlocks(cinfo, blocks);
         }))
-        failEncode(isJpegOutOfMemory(c.errors.code));
+        failJpegEncode(isJpegOutOfMemory(header.errors.code));
+    if (!codedInStrips(cinfo))
+        return onOneThread(job);
 
+    JpegHuffmanScan scan(cinfo);
     const int rowsPerStripRow = jpegRowsPerStripRow(cinfo.comp_info, cinfo.num_components);
-    // Smoothing the input would reach across a cut, so a smoothed picture is one strip.
-    const std::vector<JpegStrip> strips =
-        jpegStrips(job.height, rowsPerStripRow, cinfo.smoothing_factor ? 1 : std::max(threads, 1u) * JpegStripsPerThread);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false}, outOfMemory{false};
-    const auto work = [&] {
-        try {
-            std::vector<JSAMPLE> scratch(size_t(job.width) * size_t(job.inputComponents));
-            for (size_t i; !failed && (i = next.fetch_add(1)) < strips.size();) {
-                if (const std::optional<int> code = encodeStrip(job, strips[i], rowsPerStripRow, blocks, scratch.data())) {
-                    outOfMemory = outOfMemory || isJpegOutOfMemory(*code);
-                    failed = true;
-                }
-            }
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-            failed = true;
-        }
-    };
-    {
-        ThreadGroup helpers(std::move(starter));
-        const size_t helperCount = std::min(strips.size() - 1, size_t(std::max(threads, 1u)) - 1);
-        for (size_t i = 0; i < helperCount && helpers.start(work); ++i) {
-        }
-        work();
-    }
-    if (failed)
-        failEncode(outOfMemory);
+    const std::vector<JpegStrip> strips = jpegStrips(job.height, rowsPerStripRow, std::max(threads, 1u) * JpegStripsPerThread);
+    std::vector<std::unique_ptr<JpegDecompressor>> blocks(strips.size());
+    runStripTasks(strips.size(), threads, starter,
+                  [&](size_t i) { blocks[i] = stripBlocks(job, strips[i], rowsPerStripRow, scan.components()); });
 
-    std::vector<jvirt_barray_ptr> arrays;
-    for (const ComponentBlocks &component : blocks)
-        arrays.push_back(component.array);
-    if (!runJpegWork(c.errors, [&] {
-            jpeg_write_coefficients(&cinfo, arrays.data());
+    JpegSymbolCounts counts;
+    if (cinfo.optimize_coding) {
+        std::vector<JpegSymbolCounts> stripCounts(strips.size());
+        runStripTasks(strips.size(), threads, starter, [&](size_t i) { stripCounts[i] = scan.counted(strips[i]); });
+        for (const JpegSymbolCounts &strip : stripCounts)
+            counts.add(strip);
+    }
+
+    // libjpeg writes the header, tables and markers, coding the first iMCU row with the
+    // final tables on the way.
+    const JDIMENSION headerRows = std::min(job.height, JDIMENSION(rowsPerStripRow));
+    std::vector<JSAMPLE> scratch(size_t(job.width) * size_t(job.inputComponents));
+    if (!runJpegWork(header.errors, [&] {
+            if (cinfo.optimize_coding)
+                useOptimalTables(cinfo, counts);
+            cinfo.image_height = headerRows;
+            jpeg_start_compress(&cinfo, TRUE);
             job.writeMarkers(cinfo);
+            for (JDIMENSION y = 0; y < headerRows; ++y) {
+                JSAMPROW row = const_cast<JSAMPROW>(job.row(int(y), scratch.data()));
+                jpeg_write_scanlines(&cinfo, &row, 1);
+            }
             jpeg_finish_compress(&cinfo);
         }))
-        failEncode(isJpegOutOfMemory(c.errors.code));
-    return QByteArray(reinterpret_cast<const char *>(c.output), qsizetype(c.outputSize));
+        failJpegEncode(isJpegOutOfMemory(header.errors.code));
+    scan.useTables(cinfo);
+
+    std::vector<JpegStripBits> bits(strips.size());
+    runStripTasks(strips.size(), threads, starter, [&](size_t i) { bits[i] = scan.coded(strips[i]); });
+    blocks.clear();
+
+    QByteArray file = headerWithHeight(QByteArray(reinterpret_cast<const char *>(header.output),
+                                                  qsizetype(header.outputSize)),
+                                       job.height);
+    file += JpegHuffmanScan::joined(bits);
+    file += char(0xFF);
+    file += char(JPEG_EOI);
+    return file;
 }
