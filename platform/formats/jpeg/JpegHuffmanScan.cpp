@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -42,27 +43,46 @@ int checkedDcBits(int difference)
 }
 
 // Calls take(symbol, value bits, bit count) for each AC symbol of block in the order
-// they are coded.
-template<typename Emit>
-void forEachAcSymbol(const JCOEF *block, Emit &&take)
+// they are coded. Most coefficients are 0: the others are found from a mask of them.
+template<typename Take>
+void forEachAcSymbol(const JCOEF *block, Take &&take)
 {
-    int run = 0;
-    for (int k = 1; k < DCTSIZE2; ++k) {
-        const int value = block[ZigzagToNatural[size_t(k)]];
-        if (value == 0) {
-            ++run;
-            continue;
-        }
+    std::uint64_t nonzero = 0;
+    for (size_t k = 1; k < DCTSIZE2; ++k)
+        nonzero |= std::uint64_t(block[ZigzagToNatural[k]] != 0) << k;
+    int last = 0;
+    for (; nonzero != 0; nonzero &= nonzero - 1) {
+        const int k = std::countr_zero(nonzero);
+        int run = k - last - 1;
         for (; run > 15; run -= 16)
             take(SixteenZeros, 0u, 0);
+        const int value = block[ZigzagToNatural[size_t(k)]];
         const int bits = magnitudeBits(value);
         if (bits > MostAcBits)
             failJpegEncode(false);
         take((run << 4) + bits, valueBits(value, bits), bits);
-        run = 0;
+        last = k;
     }
-    if (run > 0)
+    if (last < DCTSIZE2 - 1)
         take(EndOfBlock, 0u, 0);
+}
+
+// The bits a strip leaves after its last whole byte, which the next strip's first
+// byte begins with.
+struct Leftover
+{
+    std::uint32_t bits = 0;
+    int count = 0;
+};
+
+Leftover leftoverAfter(Leftover before, const JpegStripBits &strip)
+{
+    if (strip.restarted)
+        return {strip.restPending, strip.restPendingCount};
+    const int count = int((before.count + strip.head.size() * 8 + strip.headPendingCount) % 8);
+    const std::uint64_t previous = strip.head.isEmpty() ? before.bits : std::uint8_t(strip.head.back());
+    const std::uint64_t last = previous << strip.headPendingCount | strip.headPending;
+    return {std::uint32_t(last) & ((1u << count) - 1), count};
 }
 
 struct Counter
@@ -267,22 +287,38 @@ JpegStripBits JpegHuffmanScan::coded(const JpegStrip &strip) const
     return bits;
 }
 
-QByteArray JpegHuffmanScan::joined(const std::vector<JpegStripBits> &strips)
+QByteArray JpegHuffmanScan::joined(const std::vector<JpegStripBits> &strips, unsigned threads,
+                                   const ThreadStarter &starter)
 {
-    qsizetype size = 0;
-    for (const JpegStripBits &strip : strips)
-        size += strip.head.size() + strip.rest.size() + 2;
-    JpegBitWriter scan;
-    scan.reserve(size + size / 64);
-    for (const JpegStripBits &strip : strips) {
-        scan.putBytes(strip.head);
-        scan.put(strip.headPending, strip.headPendingCount);
+    // Where each strip's bits begin is known from the strips before it alone, so
+    // each is shifted into place and stuffed on its own.
+    std::vector<Leftover> before(strips.size() + 1);
+    for (size_t i = 0; i < strips.size(); ++i)
+        before[i + 1] = leftoverAfter(before[i], strips[i]);
+    std::vector<QByteArray> pieces(strips.size());
+    runStripTasks(strips.size(), threads, starter, [&](size_t i) {
+        const JpegStripBits &strip = strips[i];
+        JpegBitWriter piece;
+        piece.reserve(strip.head.size() + strip.head.size() / 64 + strip.rest.size() + 2);
+        piece.put(before[i].bits, before[i].count);
+        piece.putBytes(strip.head);
+        piece.put(strip.headPending, strip.headPendingCount);
         if (strip.restarted) {
-            scan.padToByte();
-            scan.putStuffedBytes(strip.rest);
-            scan.put(strip.restPending, strip.restPendingCount);
+            piece.padToByte();
+            piece.putStuffedBytes(strip.rest);
         }
-    }
-    scan.padToByte();
-    return scan.takeBytes();
+        pieces[i] = piece.takeBytes();
+    });
+    JpegBitWriter end;
+    end.put(before.back().bits, before.back().count);
+    end.padToByte();
+    qsizetype size = end.bytes().size();
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    QByteArray scan;
+    scan.reserve(size);
+    for (QByteArray &piece : pieces)
+        scan += std::exchange(piece, QByteArray());
+    scan += end.bytes();
+    return scan;
 }

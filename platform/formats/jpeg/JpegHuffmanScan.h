@@ -56,8 +56,9 @@ public:
     // The tables cinfo's components name, to code with from now on.
     void useTables(const jpeg_compress_struct &cinfo);
     JpegStripBits coded(const JpegStrip &strip) const;
-    // The scan's entropy-coded bytes, ending on a byte boundary.
-    static QByteArray joined(const std::vector<JpegStripBits> &strips);
+    // The scan's entropy-coded bytes, ending on a byte boundary, joined on up to
+    // threads threads.
+    static QByteArray joined(const std::vector<JpegStripBits> &strips, unsigned threads, const ThreadStarter &starter);
 
 private:
     struct Code

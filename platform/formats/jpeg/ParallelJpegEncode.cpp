@@ -223,7 +223,7 @@ QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, Thread
     QByteArray file = headerWithHeight(QByteArray(reinterpret_cast<const char *>(header.output),
                                                   qsizetype(header.outputSize)),
                                        job.height);
-    file += JpegHuffmanScan::joined(bits);
+    file += JpegHuffmanScan::joined(bits, threads, starter);
     file += char(0xFF);
     file += char(JPEG_EOI);
     return file;
