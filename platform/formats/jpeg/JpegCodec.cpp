@@ -2,7 +2,6 @@
 
 #include "JpegDecompressor.h"
 #include "JpegErrors.h"
-#include "ParallelJpegDecode.h"
 #include "ParallelJpegEncode.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
@@ -317,16 +316,20 @@ Picture JpegCodec::decode(const QByteArray &file) const
     QImage image(size, cinfo.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
-    // A CMYK row takes the four bytes of each pixel of the row it turns into.
-    uchar *const pixels = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    if (!parallelJpegDecode(cinfo, d.errors, file, [&](int y) { return pixels + y * stride; }))
+    std::vector<JSAMPLE> cmykRow(cmyk ? size_t(size.width()) * 4 : 0);
+    if (!runJpegWork(d.errors, [&] {
+            jpeg_start_decompress(&cinfo);
+            while (cinfo.output_scanline < cinfo.output_height) {
+                const int y = int(cinfo.output_scanline);
+                JSAMPROW row = cmyk ? cmykRow.data() : image.scanLine(y);
+                jpeg_read_scanlines(&cinfo, &row, 1);
+                QRgb *pixels = reinterpret_cast<QRgb *>(image.scanLine(y));
+                for (int x = 0; cmyk && x < size.width(); ++x)
+                    pixels[x] = fromCmyk(&cmykRow[size_t(x) * 4], invertedCmyk);
+            }
+            jpeg_finish_decompress(&cinfo);
+        }))
         failDecode(d.errors);
-    for (int y = 0; cmyk && y < size.height(); ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            row[x] = fromCmyk(reinterpret_cast<const JSAMPLE *>(&row[x]), invertedCmyk);
-    }
 
     Picture picture;
     picture.kind.fileFormat = PictureFormat::Jpeg;
