@@ -61,14 +61,39 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ParallelJpegEncodeRefusedThreads,
                                            FewerThreads{"OneThenNoMemory", 1, Refusal::OutOfMemory}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Settings libjpeg refuses end in an encode failure, not in libjpeg ending the process.
-TEST(ParallelJpegEncode, SamplingLibjpegRefusesIsAnEncodeFailure)
+// Jobs libjpeg refuses end in an encode failure, not in libjpeg ending the process.
+struct RefusedJob
 {
-    const JpegJobRow row{"Photo", 64, 64, {}};
-    const QImage picture = jobPicture(row);
-    JpegEncodeJob job = jobFor(row, picture);
-    job.configure = [](jpeg_compress_struct &cinfo) { cinfo.comp_info[0].h_samp_factor = 5; };
+    const char *name;
+    JpegJobRow row;
+    void (*change)(JpegEncodeJob &);
+};
+
+std::ostream &operator<<(std::ostream &out, const RefusedJob &job)
+{
+    return out << job.name;
+}
+
+class ParallelJpegEncodeRefusals : public ::testing::TestWithParam<RefusedJob>
+{
+};
+
+TEST_P(ParallelJpegEncodeRefusals, IsAnEncodeFailure)
+{
+    const QImage picture = jobPicture(GetParam().row);
+    JpegEncodeJob job = jobFor(GetParam().row, picture);
+    GetParam().change(job);
     EXPECT_THROW(parallelJpegEncode(job, 4), EncodeFailure);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, ParallelJpegEncodeRefusals,
+    ::testing::Values(
+        RefusedJob{"SamplingOfFive", {"Photo", 64, 64, {}},
+                   [](JpegEncodeJob &job) {
+                       job.configure = [](jpeg_compress_struct &cinfo) { cinfo.comp_info[0].h_samp_factor = 5; };
+                   }},
+        RefusedJob{"TallerThanJpegAllows", {"Column", 1, 65501, {}}, [](JpegEncodeJob &) {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <new>
 
-// A libjpeg compressor writing into memory that libjpeg allocates, and its errors;
-// all let go together.
+// A libjpeg compressor, with the silent errors installed, writing into memory that
+// libjpeg allocates; all let go together.
 struct JpegCompressor
 {
-    JpegCompressor() { std::memset(&cinfo, 0, sizeof(cinfo)); }
+    JpegCompressor()
+    {
+        std::memset(&cinfo, 0, sizeof(cinfo));
+        cinfo.err = installJpegErrors(errors);
+    }
     ~JpegCompressor()
     {
         jpeg_destroy_compress(&cinfo);

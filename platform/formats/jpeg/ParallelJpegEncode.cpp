@@ -17,8 +17,12 @@ extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL *table, l
 
 namespace {
 
-void describe(jpeg_compress_struct &cinfo, const JpegEncodeJob &job, JDIMENSION height)
+// Creates c's compressor for height rows of job, set up as job says.
+void prepare(JpegCompressor &c, const JpegEncodeJob &job, JDIMENSION height)
 {
+    jpeg_compress_struct &cinfo = c.cinfo;
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &c.output, &c.outputSize);
     cinfo.image_width = job.width;
     cinfo.image_height = height;
     cinfo.input_components = job.inputComponents;
@@ -40,12 +44,9 @@ QByteArray onOneThread(const JpegEncodeJob &job)
 {
     JpegCompressor c;
     jpeg_compress_struct &cinfo = c.cinfo;
-    cinfo.err = installJpegErrors(c.errors);
     std::vector<JSAMPLE> scratch(size_t(job.width) * size_t(job.inputComponents));
     if (!runJpegWork(c.errors, [&] {
-            jpeg_create_compress(&cinfo);
-            jpeg_mem_dest(&cinfo, &c.output, &c.outputSize);
-            describe(cinfo, job, job.height);
+            prepare(c, job, job.height);
             jpeg_start_compress(&cinfo, TRUE);
             job.writeMarkers(cinfo);
             while (cinfo.next_scanline < cinfo.image_height) {
@@ -80,11 +81,8 @@ std::unique_ptr<JpegDecompressor> stripBlocks(const JpegEncodeJob &job, const Jp
     std::vector<JSAMPLE> scratch(size_t(job.width) * size_t(job.inputComponents));
     JpegCompressor c;
     jpeg_compress_struct &cinfo = c.cinfo;
-    cinfo.err = installJpegErrors(c.errors);
     if (!runJpegWork(c.errors, [&] {
-            jpeg_create_compress(&cinfo);
-            jpeg_mem_dest(&cinfo, &c.output, &c.outputSize);
-            describe(cinfo, job, bottom - top);
+            prepare(c, job, bottom - top);
             codedPlainly(cinfo);
             jpeg_start_compress(&cinfo, TRUE);
             for (JDIMENSION y = top; y < bottom; ++y) {
@@ -172,15 +170,16 @@ QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, Thread
 {
     JpegCompressor header;
     jpeg_compress_struct &cinfo = header.cinfo;
-    cinfo.err = installJpegErrors(header.errors);
     if (!runJpegWork(header.errors, [&] {
-            jpeg_create_compress(&cinfo);
-            jpeg_mem_dest(&cinfo, &header.output, &header.outputSize);
-            describe(cinfo, job, job.height);
+            prepare(header, job, job.height);
         }))
         failJpegEncode(isJpegOutOfMemory(header.errors.code));
     if (!codedInStrips(cinfo))
         return onOneThread(job);
+    // Each strip and the header are short enough for libjpeg, which would refuse the
+    // whole picture's height.
+    if (job.height > JPEG_MAX_DIMENSION)
+        failJpegEncode(false);
 
     JpegHuffmanScan scan(cinfo);
     const int rowsPerStripRow = jpegRowsPerStripRow(cinfo.comp_info, cinfo.num_components);
