@@ -12,8 +12,8 @@ JpegSettings with(void (*change)(JpegSettings &))
 }
 
 // Progressive scans that send every coefficient but the AC's last bit.
-const jpeg_scan_info ColourScansLeavingOut[] = {
-    {3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {1}, 1, 63, 0, 1}, {1, {2}, 1, 63, 0, 1}};
+const jpeg_scan_info ColourScansLeavingOut[]
+    = {{3, {0, 1, 2}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}, {1, {1}, 1, 63, 0, 1}, {1, {2}, 1, 63, 0, 1}};
 const jpeg_scan_info GreyScansLeavingOut[] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 1}};
 
 } // namespace
@@ -32,18 +32,24 @@ const std::vector<JpegJobRow> &jpegJobRows()
         {"Sampled440", 301, 203, with([](JpegSettings &s) { s.lumaHorizontal = 1; })},
         {"Sampled411", 301, 203, with([](JpegSettings &s) { s.lumaHorizontal = 4, s.lumaVertical = 1; })},
         {"Grey", 301, 203, with([](JpegSettings &s) { s.colourSpace = JCS_GRAYSCALE; })},
-        {"RgbComponents", 301, 203, with([](JpegSettings &s) { s.colourSpace = JCS_RGB, s.lumaHorizontal = s.lumaVertical = 1; })},
-        {"Cmyk", 301, 203, with([](JpegSettings &s) { s.colourSpace = JCS_CMYK, s.lumaHorizontal = s.lumaVertical = 1; })},
+        {"RgbComponents", 301, 203,
+         with([](JpegSettings &s) { s.colourSpace = JCS_RGB, s.lumaHorizontal = s.lumaVertical = 1; })},
+        {"Cmyk", 301, 203,
+         with([](JpegSettings &s) { s.colourSpace = JCS_CMYK, s.lumaHorizontal = s.lumaVertical = 1; })},
         {"Ycck", 301, 203, with([](JpegSettings &s) { s.colourSpace = JCS_YCCK; })},
         {"Progressive420", 301, 203, with([](JpegSettings &s) { s.progressive = true; })},
-        {"Progressive444", 301, 203, with([](JpegSettings &s) { s.progressive = true, s.lumaHorizontal = s.lumaVertical = 1; })},
-        {"ProgressiveGrey", 301, 203, with([](JpegSettings &s) { s.progressive = true, s.colourSpace = JCS_GRAYSCALE; })},
+        {"Progressive444", 301, 203,
+         with([](JpegSettings &s) { s.progressive = true, s.lumaHorizontal = s.lumaVertical = 1; })},
+        {"ProgressiveGrey", 301, 203,
+         with([](JpegSettings &s) { s.progressive = true, s.colourSpace = JCS_GRAYSCALE; })},
         {"RestartEveryFiveMcus", 301, 203, with([](JpegSettings &s) { s.restartInterval = 5; })},
         {"RestartEveryRow", 301, 203, with([](JpegSettings &s) { s.restartInRows = 1; })},
         {"RestartEveryMcu", 301, 203, with([](JpegSettings &s) { s.restartInterval = 1; })},
-        {"GreyWithRestarts", 301, 203, with([](JpegSettings &s) { s.colourSpace = JCS_GRAYSCALE, s.restartInterval = 7; })},
+        {"GreyWithRestarts", 301, 203,
+         with([](JpegSettings &s) { s.colourSpace = JCS_GRAYSCALE, s.restartInterval = 7; })},
         {"YcckWithRestarts", 301, 203, with([](JpegSettings &s) { s.colourSpace = JCS_YCCK, s.restartInterval = 2; })},
-        {"ProgressiveWithRestarts", 301, 203, with([](JpegSettings &s) { s.progressive = true, s.restartInterval = 3; })},
+        {"ProgressiveWithRestarts", 301, 203,
+         with([](JpegSettings &s) { s.progressive = true, s.restartInterval = 3; })},
         {"Arithmetic", 301, 203, with([](JpegSettings &s) { s.arithmetic = true, s.optimise = false; })},
         {"ArithmeticProgressive", 301, 203,
          with([](JpegSettings &s) { s.arithmetic = true, s.optimise = false, s.progressive = true; })},
@@ -108,4 +114,3 @@ JpegEncodeJob jobFor(const JpegJobRow &row, const QImage &picture)
     job.row = [&picture](int y, JSAMPLE *) { return picture.constScanLine(y); };
     return job;
 }
-

@@ -1,6 +1,6 @@
+#include "ParallelJpegEncode.h"
 #include "JpegTestJobs.h"
 #include "LibjpegOnOneThread.h"
-#include "ParallelJpegEncode.h"
 #include "PictureCodec.h"
 #include "RefusedThreads.h"
 
@@ -26,8 +26,7 @@ namespace {
 }
 
 class ParallelJpegEncodeVariants : public ::testing::TestWithParam<JpegJobRow>
-{
-};
+{ };
 
 TEST_P(ParallelJpegEncodeVariants, WritesLibjpegsOwnBytesOnAnyNumberOfThreads)
 {
@@ -44,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, ParallelJpegEncodeVariants, ::testing::Values
                          [](const auto &info) { return std::string(info.param.name); });
 
 class ParallelJpegEncodeRefusedThreads : public ::testing::TestWithParam<FewerThreads>
-{
-};
+{ };
 
 TEST_P(ParallelJpegEncodeRefusedThreads, WritesTheSameBytesWithTheThreadsItGets)
 {
@@ -75,8 +73,7 @@ std::ostream &operator<<(std::ostream &out, const RefusedJob &job)
 }
 
 class ParallelJpegEncodeRefusals : public ::testing::TestWithParam<RefusedJob>
-{
-};
+{ };
 
 TEST_P(ParallelJpegEncodeRefusals, IsAnEncodeFailure)
 {
@@ -88,12 +85,13 @@ TEST_P(ParallelJpegEncodeRefusals, IsAnEncodeFailure)
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, ParallelJpegEncodeRefusals,
-    ::testing::Values(
-        RefusedJob{"SamplingOfFive", {"Photo", 64, 64, {}},
-                   [](JpegEncodeJob &job) {
-                       job.configure = [](jpeg_compress_struct &cinfo) { cinfo.comp_info[0].h_samp_factor = 5; };
-                   }},
-        RefusedJob{"TallerThanJpegAllows", {"Column", 1, 65501, {}}, [](JpegEncodeJob &) {}}),
+    ::testing::Values(RefusedJob{"SamplingOfFive",
+                                 {"Photo", 64, 64, {}},
+                                 [](JpegEncodeJob &job) {
+                                     job.configure
+                                         = [](jpeg_compress_struct &cinfo) { cinfo.comp_info[0].h_samp_factor = 5; };
+                                 }},
+                      RefusedJob{"TallerThanJpegAllows", {"Column", 1, 65501, {}}, [](JpegEncodeJob &) {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

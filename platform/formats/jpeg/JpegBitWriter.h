@@ -13,8 +13,7 @@ class JpegBitWriter
 public:
     explicit JpegBitWriter(bool stuffed = true)
         : m_stuffed(stuffed)
-    {
-    }
+    { }
 
     // The low length bits of bits, length at most 32.
     void put(std::uint32_t bits, int length)

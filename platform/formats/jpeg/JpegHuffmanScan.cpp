@@ -9,10 +9,10 @@
 namespace {
 
 // Where each coefficient in zigzag order sits in a block.
-constexpr std::array<int, DCTSIZE2> ZigzagToNatural = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr std::array<int, DCTSIZE2> ZigzagToNatural
+    = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+       41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+       30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // The largest magnitude categories libjpeg codes for 8-bit samples.
 constexpr int MostDcBits = 11, MostAcBits = 10;
@@ -44,8 +44,7 @@ int checkedDcBits(int difference)
 
 // Calls take(symbol, value bits, bit count) for each AC symbol of block in the order
 // they are coded. Most coefficients are 0: the others are found from a mask of them.
-template<typename Take>
-void forEachAcSymbol(const JCOEF *block, Take &&take)
+template<typename Take> void forEachAcSymbol(const JCOEF *block, Take &&take)
 {
     std::uint64_t nonzero = 0;
     for (size_t k = 1; k < DCTSIZE2; ++k)
@@ -100,13 +99,13 @@ struct Counter
         ++counts.dc[size_t(component.dcTable)][0];
         ++counts.ac[size_t(component.acTable)][EndOfBlock];
     }
-    void restart(int) {}
+    void restart(int) { }
 };
 
 struct Ignorer
 {
-    void block(const JpegScanComponent &, const JCOEF *, int) {}
-    void dummy(const JpegScanComponent &) {}
+    void block(const JpegScanComponent &, const JCOEF *, int) { }
+    void dummy(const JpegScanComponent &) { }
 };
 
 } // namespace
@@ -132,8 +131,10 @@ JpegHuffmanScan::JpegHuffmanScan(const jpeg_compress_struct &cinfo)
         JpegScanComponent component;
         component.horizontalSampling = info.h_samp_factor;
         component.verticalSampling = info.v_samp_factor;
-        component.widthInBlocks = dividedUp(static_cast<long long>(cinfo.image_width) * info.h_samp_factor, widest * DCTSIZE);
-        component.heightInBlocks = dividedUp(static_cast<long long>(cinfo.image_height) * info.v_samp_factor, tallest * DCTSIZE);
+        component.widthInBlocks
+            = dividedUp(static_cast<long long>(cinfo.image_width) * info.h_samp_factor, widest * DCTSIZE);
+        component.heightInBlocks
+            = dividedUp(static_cast<long long>(cinfo.image_height) * info.v_samp_factor, tallest * DCTSIZE);
         component.dcTable = info.dc_tbl_no;
         component.acTable = info.ac_tbl_no;
         component.rows.resize(component.heightInBlocks);
@@ -168,8 +169,7 @@ bool JpegHuffmanScan::restartsBefore(JDIMENSION mcu) const
     return m_restartInterval != 0 && mcu > 0 && mcu % m_restartInterval == 0;
 }
 
-template<typename Sink>
-void JpegHuffmanScan::codeMcu(JDIMENSION mcu, Predictors &dc, Sink &sink) const
+template<typename Sink> void JpegHuffmanScan::codeMcu(JDIMENSION mcu, Predictors &dc, Sink &sink) const
 {
     const JDIMENSION row = mcu / m_mcusPerRow, column = mcu % m_mcusPerRow;
     if (m_components.size() == 1) {
@@ -196,8 +196,7 @@ void JpegHuffmanScan::codeMcu(JDIMENSION mcu, Predictors &dc, Sink &sink) const
     }
 }
 
-template<typename Sink>
-void JpegHuffmanScan::codeMcus(JDIMENSION first, JDIMENSION end, Sink &sink) const
+template<typename Sink> void JpegHuffmanScan::codeMcus(JDIMENSION first, JDIMENSION end, Sink &sink) const
 {
     Predictors dc{};
     if (first > 0 && !restartsBefore(first)) {

@@ -72,10 +72,8 @@ private:
     JDIMENSION firstMcu(const JpegStrip &strip) const;
     JDIMENSION endMcu(const JpegStrip &strip) const;
     bool restartsBefore(JDIMENSION mcu) const;
-    template<typename Sink>
-    void codeMcus(JDIMENSION first, JDIMENSION end, Sink &sink) const;
-    template<typename Sink>
-    void codeMcu(JDIMENSION mcu, Predictors &dc, Sink &sink) const;
+    template<typename Sink> void codeMcus(JDIMENSION first, JDIMENSION end, Sink &sink) const;
+    template<typename Sink> void codeMcu(JDIMENSION mcu, Predictors &dc, Sink &sink) const;
 
     std::vector<JpegScanComponent> m_components;
     JDIMENSION m_mcusPerRow = 0, m_mcuRows = 0;

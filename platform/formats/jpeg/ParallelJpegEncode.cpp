@@ -170,9 +170,7 @@ QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, Thread
 {
     JpegCompressor header;
     jpeg_compress_struct &cinfo = header.cinfo;
-    if (!runJpegWork(header.errors, [&] {
-            prepare(header, job, job.height);
-        }))
+    if (!runJpegWork(header.errors, [&] { prepare(header, job, job.height); }))
         failJpegEncode(isJpegOutOfMemory(header.errors.code));
     if (!codedInStrips(cinfo))
         return onOneThread(job);
@@ -183,7 +181,8 @@ QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, Thread
 
     JpegHuffmanScan scan(cinfo);
     const int rowsPerStripRow = jpegRowsPerStripRow(cinfo.comp_info, cinfo.num_components);
-    const std::vector<JpegStrip> strips = jpegStrips(job.height, rowsPerStripRow, std::max(threads, 1u) * JpegStripsPerThread);
+    const std::vector<JpegStrip> strips
+        = jpegStrips(job.height, rowsPerStripRow, std::max(threads, 1u) * JpegStripsPerThread);
     std::vector<std::unique_ptr<JpegDecompressor>> blocks(strips.size());
     runStripTasks(strips.size(), threads, starter,
                   [&](size_t i) { blocks[i] = stripBlocks(job, strips[i], rowsPerStripRow, scan.components()); });
@@ -219,9 +218,8 @@ QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, Thread
     runStripTasks(strips.size(), threads, starter, [&](size_t i) { bits[i] = scan.coded(strips[i]); });
     blocks.clear();
 
-    QByteArray file = headerWithHeight(QByteArray(reinterpret_cast<const char *>(header.output),
-                                                  qsizetype(header.outputSize)),
-                                       job.height);
+    QByteArray file = headerWithHeight(
+        QByteArray(reinterpret_cast<const char *>(header.output), qsizetype(header.outputSize)), job.height);
     file += JpegHuffmanScan::joined(bits, threads, starter);
     file += char(0xFF);
     file += char(JPEG_EOI);
