@@ -50,7 +50,8 @@ void JpegEncodeLibjpeg(benchmark::State &state)
         benchmark::DoNotOptimize(libjpegOnOneThread(job));
 }
 
-// Vorlix's encode on every core. same_bytes is 1 when its file is libjpeg's own.
+// Vorlix's encode on every core; its CPU time is every thread's. same_bytes is 1 when
+// its file is libjpeg's own.
 void JpegEncodeStrips(benchmark::State &state)
 {
     const QImage picture = photoLikePicture(int(state.range(0)), int(state.range(1)));
@@ -67,6 +68,7 @@ void photoCases(benchmark::internal::Benchmark *benchmark)
     benchmark->ArgNames({"width", "height", "quality", "luma", "progressive"})
         ->ArgsProduct({{4000}, {3000}, {92}, {1, 2}, {0, 1}})
         ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
         ->UseRealTime();
 }
 BENCHMARK(JpegEncodeLibjpeg)->Apply(photoCases);
