@@ -196,3 +196,21 @@ END {
     for (i = 1; i <= 5; ++i) if (ms["vorlix " stalled[i]] > worst) { worst = ms["vorlix " stalled[i]]; where = stalled[i] }
     printf "  %-62s %6.1f  <= %4.0f  %s\n", "5. longest stall, ms (12 and 48 MP, " where ")", worst, 50, worst <= 50 ? "pass" : "MISS"
 }' "$work/results" "$work/walk.txt"
+
+# The JPEG encode alone, 4000 x 3000 at quality 92 with optimised tables: libjpeg on one
+# thread against Vorlix's strip encode on every core, the same settings, and whether
+# the two files are the same bytes.
+"$build/bench/vorlix_bench" --benchmark_filter='JpegEncode(Libjpeg|Strips)/.*/progressive:0' \
+    --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null | awk '
+$1 ~ /_median$/ {
+    split($1, name, "/"); luma = substr(name[5], 6)
+    ms[name[1] " " luma] = $2
+    if (match($0, /same_bytes=[0-9.]+/)) same[luma] = substr($0, RSTART + 11, RLENGTH - 11) + 0
+}
+END {
+    printf "\nJPEG encode alone, 4000 x 3000, quality 92, optimised (medians of %d)\n", '"$runs"'
+    for (luma = 1; luma <= 2; ++luma)
+        printf "  %s  libjpeg one thread %6.1f ms, Vorlix %6.1f ms: %.2f x, same bytes: %s\n", luma == 1 ? "4:4:4" : "4:2:0",
+            ms["JpegEncodeLibjpeg " luma], ms["JpegEncodeStrips " luma],
+            ms["JpegEncodeStrips " luma] / ms["JpegEncodeLibjpeg " luma], same[luma] == 1 ? "yes" : "NO"
+}'

@@ -1,7 +1,9 @@
 #include "JpegCodec.h"
 
+#include "JpegDecompressor.h"
 #include "JpegErrors.h"
 #include "MultiPictureJpeg.h"
+#include "ParallelJpegEncode.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
@@ -173,17 +175,6 @@ void toInvertedCmyk(QRgb colour, JSAMPLE *cmyk)
     cmyk[3] = JSAMPLE(brightest);
 }
 
-struct Decompressor
-{
-    Decompressor() { std::memset(&cinfo, 0, sizeof(cinfo)); }
-    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
-    Decompressor(const Decompressor &) = delete;
-    Decompressor &operator=(const Decompressor &) = delete;
-
-    jpeg_decompress_struct cinfo;
-    JpegErrors errors;
-};
-
 [[noreturn]] void failDecode(const JpegErrors &errors)
 {
     if (!errors.corrupt && isJpegOutOfMemory(errors.code))
@@ -208,23 +199,6 @@ J_COLOR_SPACE decodedColourSpace(J_COLOR_SPACE fileSpace)
         throw DecodeFailure(DecodeProblem::UnsupportedVariant);
     }
 }
-
-struct Compressor
-{
-    Compressor() { std::memset(&cinfo, 0, sizeof(cinfo)); }
-    ~Compressor()
-    {
-        jpeg_destroy_compress(&cinfo);
-        std::free(output);
-    }
-    Compressor(const Compressor &) = delete;
-    Compressor &operator=(const Compressor &) = delete;
-
-    jpeg_compress_struct cinfo;
-    JpegErrors errors;
-    unsigned char *output = nullptr;
-    unsigned long outputSize = 0;
-};
 
 void applyVariant(jpeg_compress_struct &cinfo, const JpegVariant &variant)
 {
@@ -329,7 +303,7 @@ QByteArray JpegCodec::encode(const Picture &picture) const
 
 Picture JpegCodec::decodeOne(const QByteArray &file) const
 {
-    Decompressor d;
+    JpegDecompressor d;
     jpeg_decompress_struct &cinfo = d.cinfo;
     cinfo.err = installJpegErrors(d.errors);
     int header = JPEG_SUSPENDED;
@@ -398,42 +372,29 @@ QByteArray JpegCodec::encodeOne(const Picture &picture) const
     if (image.isNull())
         throw std::bad_alloc();
     const std::vector<Marker> markers = markersForResult(variant, image.size());
-    std::vector<JSAMPLE> cmykRow(cmyk ? size_t(image.width()) * 4 : 0);
-
-    Compressor c;
-    jpeg_compress_struct &cinfo = c.cinfo;
-    cinfo.err = installJpegErrors(c.errors);
-    if (!runJpegWork(c.errors, [&] {
-            jpeg_create_compress(&cinfo);
-            jpeg_mem_dest(&cinfo, &c.output, &c.outputSize);
-            cinfo.image_width = JDIMENSION(image.width());
-            cinfo.image_height = JDIMENSION(image.height());
-            cinfo.input_components = grey ? 1 : 4;
-            cinfo.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : WorkingColourOrder;
-            jpeg_set_defaults(&cinfo);
-            applyVariant(cinfo, variant);
-            jpeg_start_compress(&cinfo, TRUE);
-            for (const Marker &marker : markers) {
-                if (marker.kind == MarkerKind::Icc)
-                    jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(variant.icc.constData()),
-                                           unsigned(variant.icc.size()));
-                else
-                    jpeg_write_marker(&cinfo, marker.code, reinterpret_cast<const JOCTET *>(marker.data.constData()),
-                                      unsigned(marker.data.size()));
-            }
-            while (cinfo.next_scanline < cinfo.image_height) {
-                const int y = int(cinfo.next_scanline);
-                const QRgb *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-                for (int x = 0; cmyk && x < image.width(); ++x)
-                    toInvertedCmyk(pixels[x], &cmykRow[size_t(x) * 4]);
-                JSAMPROW row = cmyk ? cmykRow.data() : const_cast<JSAMPROW>(image.constScanLine(y));
-                jpeg_write_scanlines(&cinfo, &row, 1);
-            }
-            jpeg_finish_compress(&cinfo);
-        })) {
-        if (isJpegOutOfMemory(c.errors.code))
-            throw std::bad_alloc();
-        throw EncodeFailure(QStringLiteral("the picture could not be encoded as JPEG"));
-    }
-    return QByteArray(reinterpret_cast<const char *>(c.output), qsizetype(c.outputSize));
+    JpegEncodeJob job;
+    job.width = JDIMENSION(image.width());
+    job.height = JDIMENSION(image.height());
+    job.inputComponents = grey ? 1 : 4;
+    job.inputColourSpace = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : WorkingColourOrder;
+    job.configure = [&](jpeg_compress_struct &cinfo) { applyVariant(cinfo, variant); };
+    job.writeMarkers = [&](jpeg_compress_struct &cinfo) {
+        for (const Marker &marker : markers) {
+            if (marker.kind == MarkerKind::Icc)
+                jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET *>(variant.icc.constData()),
+                                       unsigned(variant.icc.size()));
+            else
+                jpeg_write_marker(&cinfo, marker.code, reinterpret_cast<const JOCTET *>(marker.data.constData()),
+                                  unsigned(marker.data.size()));
+        }
+    };
+    job.row = [&](int y, JSAMPLE *scratch) -> const JSAMPLE * {
+        if (!cmyk)
+            return image.constScanLine(y);
+        const QRgb *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            toInvertedCmyk(pixels[x], &scratch[size_t(x) * 4]);
+        return scratch;
+    };
+    return parallelJpegEncode(job);
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "JpegEncodeJob.h"
+
+#include <QByteArray>
+
+// The file libjpeg writes for job the plain way, on one thread: jpeg_start_compress,
+// the markers, every row through jpeg_write_scanlines, jpeg_finish_compress.
+QByteArray libjpegOnOneThread(const JpegEncodeJob &job);
