@@ -1,5 +1,6 @@
 #include "CommandWords.h"
 #include "DisplayForDialog.h"
+#include "EndProcessNow.h"
 #include "FontConfiguration.h"
 #include "PictureLoading.h"
 #include "PictureMessages.h"
@@ -50,5 +51,7 @@ int main(int argc, char **argv)
     // Read while the window is built.
     PictureLoading picture(commandLine);
     frmVorlix form;
-    return RunDialog(form, picture);
+    // The dialog has ended, and a picture it saved is on the disk: no one waits for the
+    // window, the display connection and the libraries to be taken down one by one.
+    endProcessNow(RunDialog(form, picture));
 }

@@ -1,3 +1,4 @@
+#include "EndProcessNow.h"
 #include "OkJob.h"
 
 #include <QApplication>
@@ -21,5 +22,6 @@ int main(int argc, char **argv)
     const int status = runOkJob(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]), &times);
     std::printf("first-paint %lld ok %lld stall %.1f\n", static_cast<long long>(times.firstPaint),
                 static_cast<long long>(times.okPressed), times.longestStallMs);
-    return status;
+    // As the program ends.
+    endProcessNow(status);
 }

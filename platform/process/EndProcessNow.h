@@ -1,0 +1,7 @@
+#pragma once
+
+// Ends the process at once with the given status, once whatever it printed is out:
+// nothing is torn down, neither the window nor the display connection nor the fonts
+// and libraries, which the system takes back whole far faster. Only for the very end,
+// when every file is safe on the disk and no other thread writes anything.
+[[noreturn]] void endProcessNow(int status);
