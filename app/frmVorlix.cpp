@@ -1,6 +1,7 @@
 #include "frmVorlix.h"
 
 #include "AccessibleControls.h"
+#include "AfterFirstPaint.h"
 #include "BesideEvents.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
@@ -65,7 +66,12 @@ frmVorlix::frmVorlix()
     setObjectName(QStringLiteral("frmVorlix"));
     installAccessibleControls();
     setWindowTitle(tr("Vorlix..."));
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlix.Vorlix"), QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.svg"))));
+    // Finding the icon in the theme, loading the SVG renderer and drawing the icon at
+    // every size the window manager takes costs about as much as the rest of the
+    // window: it waits until the window has been seen.
+    AfterFirstPaint::schedule(this, [this] {
+        setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlix.Vorlix"), QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.svg"))));
+    });
     createControls();
     layOutControls();
 }
