@@ -1,3 +1,4 @@
+#include "SampleAngles.h"
 #include "SwirlGeometry.h"
 #include "TurnedRing.h"
 
@@ -10,29 +11,13 @@ namespace {
 
 constexpr double Twist = 90;
 
-struct Angles
-{
-    std::vector<double> t, cosT, sinT;
-};
-
-Angles sampleAngles(double dt)
-{
-    Angles angles;
-    for (double t = 0; t <= SampleAngleEnd; t += dt) {
-        angles.t.push_back(t);
-        angles.cosT.push_back(std::cos(t));
-        angles.sinT.push_back(std::sin(t));
-    }
-    return angles;
-}
-
 // Where every sample of a picture's walk lands, and nothing else: no reads, no flags,
 // no writes, so that only the trigonometry and the rounding are timed. One thread.
 template <class LandRing>
 void everyLanding(benchmark::State &state, LandRing landRing)
 {
     const SwirlGeometry g = SwirlGeometry::of(float(state.range(0)), float(state.range(1)), Twist);
-    const Angles angles = sampleAngles(g.dt);
+    const SampleAngles angles = SampleAngles::every(g.dt);
     double samples = 0;
     for (auto _ : state) {
         double rot = 0;
@@ -50,7 +35,7 @@ void everyLanding(benchmark::State &state, LandRing landRing)
 // The literal walk's landing: the library's cosine and sine of every sample's angle.
 void LiteralLandings(benchmark::State &state)
 {
-    everyLanding(state, [](const SwirlGeometry &g, double r, double rot, const Angles &angles) {
+    everyLanding(state, [](const SwirlGeometry &g, double r, double rot, const SampleAngles &angles) {
         long sum = 0;
         for (const double t : angles.t) {
             const double a = rot + t;
@@ -63,7 +48,7 @@ void LiteralLandings(benchmark::State &state)
 // The walk's own landing: the angle-sum identities, the library only near a tie.
 void TurnedRingLandings(benchmark::State &state)
 {
-    everyLanding(state, [](const SwirlGeometry &g, double r, double rot, const Angles &angles) {
+    everyLanding(state, [](const SwirlGeometry &g, double r, double rot, const SampleAngles &angles) {
         const TurnedRing ring(r, rot, g);
         long sum = 0;
         for (size_t i = 0; i < angles.t.size(); ++i) {

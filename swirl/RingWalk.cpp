@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <chrono>
 #include <cstdio>
 
@@ -28,7 +27,7 @@ RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned 
     , m_dest(Dest)
     , m_geometry(SwirlGeometry::of(static_cast<float>(Source.width()), static_cast<float>(Source.height()), angle))
     , m_rings(ringsOf(m_geometry))
-    , m_angles(sampleAngles(m_geometry.dt))
+    , m_angles(SampleAngles::every(m_geometry.dt))
     , m_bands(std::min(bands == 0 ? bandsFor(std::max(threads, 1u)) : bands, MaxBands))
     , m_helpers(std::max(threads, m_bands + 1) - 1 - (m_bands > 1 ? m_bands : 0))
     , m_starter(std::move(starter))
@@ -71,19 +70,6 @@ std::span<const TurnedRing> RingWalk::ringsOfBlock(size_t block) const
 {
     const size_t first = block * RingsPerBlock;
     return std::span(m_rings).subspan(first, std::min(RingsPerBlock, m_rings.size() - first));
-}
-
-// The sample angles, and so the source positions' cosines and sines, are the same on
-// every ring.
-RingWalk::SampleAngles RingWalk::sampleAngles(double dt)
-{
-    SampleAngles angles;
-    for (double angle = 0; angle <= SampleAngleEnd; angle += dt) {
-        angles.t.push_back(angle);
-        angles.cosT.push_back(std::cos(angle));
-        angles.sinT.push_back(std::sin(angle));
-    }
-    return angles;
 }
 
 void RingWalk::land(std::span<const TurnedRing> rings, LandingBlock &out) const

@@ -2,6 +2,7 @@
 
 #include "FlagMap.h"
 #include "LandingBlock.h"
+#include "SampleAngles.h"
 #include "Surface.h"
 #include "SwirlGeometry.h"
 #include "ThreadGroup.h"
@@ -38,13 +39,8 @@ public:
     void run(const std::function<void(double r)> &afterRing);
 
 private:
-    struct SampleAngles
-    {
-        std::vector<double> t, cosT, sinT;
-    };
 
     static std::vector<TurnedRing> ringsOf(const SwirlGeometry &g);
-    static SampleAngles sampleAngles(double dt);
     std::span<const TurnedRing> ringsOfBlock(size_t block) const;
     void land(std::span<const TurnedRing> rings, LandingBlock &out) const;
     void writeBand(const LandingBlock &block, unsigned band);
