@@ -1,6 +1,5 @@
 #include "CommandWords.h"
 #include "DisplayForDialog.h"
-#include "EndProcessNow.h"
 #include "FontConfiguration.h"
 #include "PictureLoading.h"
 #include "PictureMessages.h"
@@ -8,6 +7,7 @@
 #include "QtMessages.h"
 #include "RunDialog.h"
 #include "RuntimeErrorReport.h"
+#include "SkipTeardown.h"
 #include "Translation.h"
 #include "frmVorlix.h"
 
@@ -51,7 +51,9 @@ int main(int argc, char **argv)
     // Read while the window is built.
     PictureLoading picture(commandLine);
     frmVorlix form;
+    const int status = RunDialog(form, picture);
     // The dialog has ended, and a picture it saved is on the disk: no one waits for the
     // window, the display connection and the libraries to be taken down one by one.
-    endProcessNow(RunDialog(form, picture));
+    skipTeardown(status);
+    return status;
 }

@@ -1,5 +1,5 @@
-#include "EndProcessNow.h"
 #include "OkJob.h"
+#include "SkipTeardown.h"
 
 #include <QApplication>
 
@@ -24,5 +24,6 @@ int main(int argc, char **argv)
     std::printf("first-paint %lld ok %lld stall %.1f size %d %d\n", static_cast<long long>(times.firstPaint),
                 static_cast<long long>(times.okPressed), times.longestStallMs, times.windowWidth, times.windowHeight);
     // As the program ends.
-    endProcessNow(status);
+    skipTeardown(status);
+    return status;
 }
