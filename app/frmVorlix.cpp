@@ -65,6 +65,9 @@ frmVorlix::frmVorlix()
     setObjectName(QStringLiteral("frmVorlix"));
     installAccessibleControls();
     setWindowTitle(tr("Vorlix..."));
+    // Set here, not after the first paint where it would start sooner: there the icon's
+    // renderer runs from the event loop, once the picture holds its memory, and a
+    // failed allocation inside it ends the program instead of reporting.
     setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlix.Vorlix"), QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.svg"))));
     createControls();
     layOutControls();

@@ -10,6 +10,7 @@
 #include "RunDialog.h"
 #include "RuntimeErrorReport.h"
 #include "SignalEnding.h"
+#include "SkipTeardown.h"
 #include "Translation.h"
 #include "frmVorlix.h"
 
@@ -80,5 +81,9 @@ int main(int argc, char **argv)
     }
     prepareReports();
     PictureLoading picture(commandLine);
-    return RunDialog(*form, picture);
+    const int status = RunDialog(*form, picture);
+    // The dialog has ended, and a picture it saved is on the disk: no one waits for the
+    // window, the display connection and the libraries to be taken down one by one.
+    skipTeardown(status);
+    return status;
 }

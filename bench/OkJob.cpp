@@ -53,6 +53,8 @@ private:
     void pressOk()
     {
         m_times.firstPaint = wallClockMicroseconds();
+        m_times.windowWidth = m_form.width();
+        m_times.windowHeight = m_form.height();
         m_sinceTick.start();
         m_ticks.start();
         m_times.okPressed = wallClockMicroseconds();

@@ -11,6 +11,9 @@ struct OkJobTimes
     // The longest time from OK to the end during which the dialog's thread handled no
     // event: what a user sees as a frozen window.
     double longestStallMs = 0;
+    // The window's size in pixels, for a plain window of the same size to be timed against.
+    int windowWidth = 0;
+    int windowHeight = 0;
 };
 
 // The whole OK job as a user runs it: the dialog opened on path exactly as main() opens

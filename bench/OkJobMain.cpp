@@ -1,4 +1,5 @@
 #include "OkJob.h"
+#include "SkipTeardown.h"
 
 #include <QApplication>
 
@@ -7,8 +8,9 @@
 
 // vorlix_ok_job PICTURE TWIST: the program's own start-up with OK pressed once the
 // window is painted, so that the whole job can be timed from outside like any other
-// command. Prints "first-paint MICROSECONDS ok MICROSECONDS stall MILLISECONDS": the
-// wall clock at the first paint and at OK, and the dialog's longest stall after OK.
+// command. Prints "first-paint MICROSECONDS ok MICROSECONDS stall MILLISECONDS size
+// WIDTH HEIGHT": the wall clock at the first paint and at OK, the dialog's longest
+// stall after OK, and the window's size in pixels.
 int main(int argc, char **argv)
 {
     if (argc != 3) {
@@ -19,7 +21,9 @@ int main(int argc, char **argv)
     QApplication application(qtArgc, argv);
     OkJobTimes times;
     const int status = runOkJob(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]), &times);
-    std::printf("first-paint %lld ok %lld stall %.1f\n", static_cast<long long>(times.firstPaint),
-                static_cast<long long>(times.okPressed), times.longestStallMs);
+    std::printf("first-paint %lld ok %lld stall %.1f size %d %d\n", static_cast<long long>(times.firstPaint),
+                static_cast<long long>(times.okPressed), times.longestStallMs, times.windowWidth, times.windowHeight);
+    // As the program ends.
+    skipTeardown(status);
     return status;
 }

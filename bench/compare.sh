@@ -2,12 +2,16 @@
 # Times the whole OK job on a 4000 x 3000 photo-like picture (BMP, PNG, JPEG) side by
 # side with GraphicsMagick's and ImageMagick's swirls of the same files, a plain Qt
 # load-twice-and-save, and a floor that only reads, copies and writes the file, in
-# alternation; then the job at 1 and 48 megapixels. Prints the medians, each target of
-# the job's speed with its ratio and pass or miss, and the dialog's longest stall.
-# Measures, never fails on a miss.
+# alternation; then the job at 1 and 48 megapixels (BMP and JPEG), and a plain Qt
+# program that only shows one empty window of the dialog's size, the floor of starting
+# a Qt window. Prints the medians, each target of the job's speed with its ratio and
+# pass or miss, and the dialog's longest stall. Measures, never fails on a miss.
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/, configured as scripts/build does)
 #   RUNS=7 bench/compare.sh           (runs of each command; default 5)
+#   PEERS=yes bench/compare.sh        (with GraphicsMagick's and ImageMagick's swirls,
+#                                      installed when missing; without them, the default,
+#                                      the targets set against them print "not measured")
 #
 # The OK job runs the real dialog (vorlix_ok_job presses OK itself once the window is
 # painted, and prints when that was and how long its thread was ever kept from its
@@ -18,11 +22,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 runs=${RUNS:-5}
+peers=${PEERS:-none}
 twist=90
 
 install_missing() {
     local missing=()
-    for package in graphicsmagick imagemagick time libjxl-tools; do
+    local wanted=(time libjxl-tools)
+    [ "$peers" = none ] || wanted+=(graphicsmagick imagemagick)
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -35,10 +42,10 @@ install_missing() {
 install_missing
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target vorlix_ok_job plain_qt_job floor_job make_picture vorlix_bench >/dev/null
+cmake --build "$build" --target vorlix_ok_job plain_qt_job empty_window_job floor_job make_picture vorlix_bench >/dev/null
 
 # ImageMagick 6's own name on Debian, so no other program called convert stands in.
-imagemagick=$(command -v convert-im6.q16 || command -v convert)
+[ "$peers" = none ] || imagemagick=$(command -v convert-im6.q16 || command -v convert)
 work=$(mktemp -d)
 xvfb=
 cleanup() {
@@ -65,14 +72,17 @@ for format in "${formats[@]}"; do
     "$build/bench/make_picture" 4000 3000 "$work/original.$format"
 done
 # The scaling rows: 1 and 48 megapixels, and 48 in PNG for the stall of a long save.
+scaled=(1mp.bmp 1mp.jpg 48mp.bmp 48mp.jpg)
 "$build/bench/make_picture" 1155 866 "$work/original-1mp.bmp"
+"$build/bench/make_picture" 1155 866 "$work/original-1mp.jpg"
 "$build/bench/make_picture" 8000 6000 "$work/original-48mp.bmp"
+"$build/bench/make_picture" 8000 6000 "$work/original-48mp.jpg"
 "$build/bench/make_picture" 8000 6000 "$work/original-48mp.png"
 # JPEG XL as cjxl writes it by default: lossy, distance 1, effort 7.
 cjxl --quiet -d 1 -e 7 "$work/original.png" "$work/original.jxl" 2>/dev/null
 
 # measure TOOL CASE COMMAND...: one line "TOOL CASE wall cpu peak-KiB" into results; for
-# the OK job also "first-paint-s ok-to-exit-s stall-ms".
+# the OK job also "first-paint-s ok-to-exit-s stall-ms", for the empty window "first-paint-s".
 measure() {
     local tool=$1 case=$2
     shift 2
@@ -83,9 +93,12 @@ measure() {
     read -r wall user sys peak <"$work/time"
     local job=
     if [ "$tool" = vorlix ]; then
-        read -r _ paint _ ok _ stall <"$work/stdout"
+        read -r _ paint _ ok _ stall _ window_width window_height <"$work/stdout"
         job=$(awk -v l="$launched" -v e="$ended" -v p="$paint" -v o="$ok" -v s="$stall" \
             'BEGIN { printf "%.3f %.3f %.1f", p / 1e6 - l, e - o / 1e6, s }')
+    elif [ "$tool" = window ]; then
+        read -r _ paint <"$work/stdout"
+        job=$(awk -v l="$launched" -v p="$paint" 'BEGIN { printf "%.3f", p / 1e6 - l }')
     fi
     echo "$tool $case $wall $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }') $peak $job" >>"$work/results"
 }
@@ -98,15 +111,20 @@ for run in $(seq "$runs"); do
         measure vorlix "$format" "$build/bench/vorlix_ok_job" "$work/job.$format" "$twist"
         measure plain-qt "$format" "$build/bench/plain_qt_job" "$in" "$work/plain.$format"
         measure floor "$format" "$build/bench/floor_job" "$in" "$work/floor.$format"
-        measure gm "$format" gm convert "$in" -swirl "$twist" "$work/gm.$format"
-        measure imagemagick "$format" "$imagemagick" "$in" -swirl "$twist" "$work/im.$format"
+        if [ "$peers" != none ]; then
+            measure gm "$format" gm convert "$in" -swirl "$twist" "$work/gm.$format"
+            measure imagemagick "$format" "$imagemagick" "$in" -swirl "$twist" "$work/im.$format"
+        fi
     done
-    for size in 1mp 48mp; do
-        in=$work/original-$size.bmp
-        cp "$in" "$work/job-$size.bmp"
-        measure vorlix "bmp-$size" "$build/bench/vorlix_ok_job" "$work/job-$size.bmp" "$twist"
-        measure gm "bmp-$size" gm convert "$in" -swirl "$twist" "$work/gm-$size.bmp"
+    for scale in "${scaled[@]}"; do
+        size=${scale%.*} format=${scale#*.}
+        in=$work/original-$size.$format
+        cp "$in" "$work/job-$size.$format"
+        measure vorlix "$format-$size" "$build/bench/vorlix_ok_job" "$work/job-$size.$format" "$twist"
+        [ "$peers" = none ] || measure gm "$format-$size" gm convert "$in" -swirl "$twist" "$work/gm-$size.$format"
     done
+    # The dialog's own size, as the OK job last reported it.
+    measure window empty "$build/bench/empty_window_job" "$window_width" "$window_height"
     cp "$work/original-48mp.png" "$work/job-48mp.png"
     measure vorlix "png-48mp" "$build/bench/vorlix_ok_job" "$work/job-48mp.png" "$twist"
     # JPEG XL: the peer is libjxl's own tools decoding and encoding again at the file's
@@ -119,7 +137,7 @@ done
 
 # The ring walk alone, from the benchmark program: the literal swirl on one core, the
 # production walk on one core and on every core.
-"$build/bench/vorlix_bench" --benchmark_filter='(LiteralWalk|ProductionWalk)/width:4000/height:3000/(threads:1/bands:1/|threads:0/bands:0/|iterations)' \
+"$build/bench/vorlix_bench" --benchmark_filter='(LiteralWalk|ProductionWalk)/width:4000/height:3000/(threads:1/bands:1/|threads:0/bands:0/|iterations)|Landings/' \
     --benchmark_color=false 2>/dev/null >"$work/walk.txt"
 
 awk -v runs="$runs" -v cores="$(nproc)" -v platform="${QT_QPA_PLATFORM:-xcb on $DISPLAY}" '
@@ -130,19 +148,29 @@ function median(list,    n, values, i, j, t) {
             if (values[j] + 0 < values[i] + 0) { t = values[i]; values[i] = values[j]; values[j] = t }
     return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
 }
+# A ratio, or -1 where what it is set against was not measured.
+function ratio(a, b) {
+    return b > 0 ? a / b : -1
+}
 function target(name, value, limit) {
-    printf "  %-62s %6.2f  <= %4.2f  %s\n", name, value, limit, value <= limit ? "pass" : "MISS"
+    if (value < 0)
+        printf "  %-66s %6s  <= %4.2f  not measured\n", name, "-", limit
+    else
+        printf "  %-66s %6.2f  <= %4.2f  %s\n", name, value, limit, value <= limit ? "pass" : "MISS"
 }
 FILENAME ~ /results$/ {
     key = $1 " " $2
     wall[key] = wall[key] " " $3; cpu[key] = cpu[key] " " $4; peak[key] = peak[key] " " $5
-    if (NF >= 8) { paint[key] = paint[key] " " $6; okexit[key] = okexit[key] " " $7; stall[key] = stall[key] " " $8 }
+    if (NF >= 6) paint[key] = paint[key] " " $6
+    if (NF >= 8) { okexit[key] = okexit[key] " " $7; stall[key] = stall[key] " " $8 }
     next
 }
-FILENAME ~ /walk.txt$/ && $1 ~ /Walk\// && $3 == "ms" {
+FILENAME ~ /walk.txt$/ && $3 == "ms" {
     if ($1 ~ /^LiteralWalk/) literal = $2
-    else if ($1 ~ /threads:1\//) serial = $2
-    else parallel = $2
+    else if ($1 ~ /^ProductionWalk.*threads:1\//) serial = $2
+    else if ($1 ~ /^ProductionWalk/) parallel = $2
+    else if ($1 ~ /^LiteralLandings/) literalLandings = $2
+    else if ($1 ~ /^TurnedRingLandings/) turnedLandings = $2
 }
 function longest(list,    n, values, i, m) {
     n = split(list, values, " "); m = 0
@@ -153,23 +181,30 @@ END {
     printf "nproc %d, %d runs each, medians; the dialog on %s\n\n", cores, runs, platform
     printf "%-12s %-10s %9s %9s %10s %12s %11s %9s\n", "program", "picture", "wall s", "cpu s", "peak MiB",
         "to paint s", "OK-exit s", "stall ms"
-    split("vorlix plain-qt floor gm imagemagick", order, " ")
-    split("bmp png jpg bmp-1mp bmp-48mp png-48mp", cases, " ")
-    for (c = 1; c <= 6; ++c)
-        for (t = 1; t <= 5; ++t) {
+    split("vorlix plain-qt floor gm imagemagick window", order, " ")
+    split("bmp png jpg bmp-1mp jpg-1mp bmp-48mp jpg-48mp png-48mp empty", cases, " ")
+    for (c = 1; c <= 9; ++c)
+        for (t = 1; t <= 6; ++t) {
             key = order[t] " " cases[c]
             if (!(key in wall)) continue
             mw[key] = median(wall[key]); mc[key] = median(cpu[key]); mp[key] = median(peak[key]) / 1024
-            if (key in paint) {
+            if (key in okexit) {
                 mpaint[key] = median(paint[key]); mok[key] = median(okexit[key]); ms[key] = longest(stall[key])
                 printf "%-12s %-10s %9.3f %9.3f %10.1f %12.3f %11.3f %9.1f\n", order[t], cases[c], mw[key], mc[key],
                     mp[key], mpaint[key], mok[key], ms[key]
+            } else if (key in paint) {
+                mpaint[key] = median(paint[key])
+                printf "%-12s %-10s %9.3f %9.3f %10.1f %12.3f\n", order[t], cases[c], mw[key], mc[key], mp[key],
+                    mpaint[key]
             } else
                 printf "%-12s %-10s %9.3f %9.3f %10.1f\n", order[t], cases[c], mw[key], mc[key], mp[key]
         }
-    printf "\n(stall: the longest of all runs, not the median)\n"
+    printf "\n(stall: the longest of all runs, not the median; window: a plain Qt program showing one empty window\n"
+    printf "of the dialog'"'"'s size, ended at its first paint)\n"
     printf "\nring walk 4000 x 3000, value 90: literal %.0f ms (one core); production %.0f ms on one core (%.1f x), %.0f ms on all cores (%.1f x)\n",
         literal, serial, literal / serial, parallel, literal / parallel
+    printf "landings alone, one core: the library'"'"'s sine and cosine %.0f ms, the angle-sum estimate %.0f ms (%.1f x)\n",
+        literalLandings, turnedLandings, literalLandings / turnedLandings
     printf "\nfloor: Vorlix whole process / read, copy and fsync of the same file\n"
     for (f = 1; f <= 3; ++f)
         printf "  %-4s %6.1f x\n", cases[f], mw["vorlix " cases[f]] / mw["floor " cases[f]]
@@ -180,21 +215,26 @@ END {
     printf "\ntargets (Vorlix / GraphicsMagick whole process, 4000 x 3000 unless named)\n"
     split("BMP PNG JPEG", names, " ")
     for (f = 1; f <= 3; ++f)
-        target("1. OK to exit / gm wall, " names[f], mok["vorlix " cases[f]] / mw["gm " cases[f]], 0.6)
+        target("1. OK to exit / gm wall, " names[f], ratio(mok["vorlix " cases[f]], mw["gm " cases[f]]), 0.5)
+    target("1. OK to exit / gm wall, BMP 48 MP", ratio(mok["vorlix bmp-48mp"], mw["gm bmp-48mp"]), 0.6)
+    target("1. OK to exit / gm wall, JPEG 48 MP", ratio(mok["vorlix jpg-48mp"], mw["gm jpg-48mp"]), 0.6)
     for (f = 1; f <= 3; ++f)
         target("2. launch to first paint + OK to exit / gm wall, " names[f],
-            (mpaint["vorlix " cases[f]] + mok["vorlix " cases[f]]) / mw["gm " cases[f]], 1.0)
-    target("3. OK to exit / gm wall, BMP 1 MP", mok["vorlix bmp-1mp"] / mw["gm bmp-1mp"], 1.0)
-    target("3. OK to exit / gm wall, BMP 48 MP", mok["vorlix bmp-48mp"] / mw["gm bmp-48mp"], 0.5)
-    target("4. cpu / gm cpu, BMP", mc["vorlix bmp"] / mc["gm bmp"], 0.45)
-    target("4. cpu / gm cpu, PNG", mc["vorlix png"] / mc["gm png"], 1.0)
-    target("4. cpu / gm cpu, JPEG", mc["vorlix jpg"] / mc["gm jpg"], 0.45)
+            ratio(mpaint["vorlix " cases[f]] + mok["vorlix " cases[f]], mw["gm " cases[f]]), 1.0)
+    target("3. OK to exit / gm wall, BMP 1 MP", ratio(mok["vorlix bmp-1mp"], mw["gm bmp-1mp"]), 0.8)
+    target("3. OK to exit / gm wall, JPEG 1 MP", ratio(mok["vorlix jpg-1mp"], mw["gm jpg-1mp"]), 0.8)
+    target("3. launch to first paint / empty Qt window'"'"'s, BMP 1 MP",
+        ratio(mpaint["vorlix bmp-1mp"], mpaint["window empty"]), 1.2)
+    target("3. launch to first paint / empty Qt window'"'"'s, JPEG 1 MP",
+        ratio(mpaint["vorlix jpg-1mp"], mpaint["window empty"]), 1.2)
     for (f = 1; f <= 3; ++f)
-        target("4. peak memory / gm peak, " names[f], mp["vorlix " cases[f]] / mp["gm " cases[f]], 0.8)
+        target("4. cpu / gm cpu, " names[f], ratio(mc["vorlix " cases[f]], mc["gm " cases[f]]), 0.6)
+    for (f = 1; f <= 3; ++f)
+        target("5. peak memory / gm peak, " names[f], ratio(mp["vorlix " cases[f]], mp["gm " cases[f]]), 0.8)
     worst = 0
-    split("bmp png jpg bmp-48mp png-48mp", stalled, " ")
-    for (i = 1; i <= 5; ++i) if (ms["vorlix " stalled[i]] > worst) { worst = ms["vorlix " stalled[i]]; where = stalled[i] }
-    printf "  %-62s %6.1f  <= %4.0f  %s\n", "5. longest stall, ms (12 and 48 MP, " where ")", worst, 50, worst <= 50 ? "pass" : "MISS"
+    split("bmp png jpg bmp-48mp jpg-48mp png-48mp", stalled, " ")
+    for (i = 1; i <= 6; ++i) if (ms["vorlix " stalled[i]] > worst) { worst = ms["vorlix " stalled[i]]; where = stalled[i] }
+    printf "  %-66s %6.1f  <= %4.0f  %s\n", "6. longest stall, ms (12 and 48 MP, " where ")", worst, 50, worst <= 50 ? "pass" : "MISS"
 }' "$work/results" "$work/walk.txt"
 
 # The JPEG encode alone, 4000 x 3000 at quality 92 with optimised tables: libjpeg on one

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <chrono>
 #include <cstdio>
 
@@ -28,7 +27,7 @@ RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned 
     , m_dest(Dest)
     , m_geometry(SwirlGeometry::of(static_cast<float>(Source.width()), static_cast<float>(Source.height()), angle))
     , m_rings(ringsOf(m_geometry))
-    , m_angles(sampleAngles(m_geometry.dt))
+    , m_angles(SampleAngles::every(m_geometry.dt))
     , m_bands(std::min(bands == 0 ? bandsFor(std::max(threads, 1u)) : bands, MaxBands))
     , m_helpers(std::max(threads, m_bands + 1) - 1 - (m_bands > 1 ? m_bands : 0))
     , m_starter(std::move(starter))
@@ -56,37 +55,24 @@ unsigned RingWalk::bandsFor(unsigned threads)
 
 // The radius and the turn are accumulated exactly as the walk goes, ring after ring,
 // before any ring is worked on out of order.
-std::vector<RingWalk::Ring> RingWalk::ringsOf(const SwirlGeometry &g)
+std::vector<TurnedRing> RingWalk::ringsOf(const SwirlGeometry &g)
 {
-    std::vector<Ring> rings;
+    std::vector<TurnedRing> rings;
     double rot = 0;
     for (double r = g.r0; r >= 0; r += RingStep) {
         rot += g.s;
-        rings.push_back({r, rot});
+        rings.emplace_back(r, rot, g);
     }
     return rings;
 }
 
-std::span<const RingWalk::Ring> RingWalk::ringsOfBlock(size_t block) const
+std::span<const TurnedRing> RingWalk::ringsOfBlock(size_t block) const
 {
     const size_t first = block * RingsPerBlock;
     return std::span(m_rings).subspan(first, std::min(RingsPerBlock, m_rings.size() - first));
 }
 
-// The sample angles, and so the source positions' cosines and sines, are the same on
-// every ring.
-RingWalk::SampleAngles RingWalk::sampleAngles(double dt)
-{
-    SampleAngles angles;
-    for (double angle = 0; angle <= SampleAngleEnd; angle += dt) {
-        angles.t.push_back(angle);
-        angles.cosT.push_back(std::cos(angle));
-        angles.sinT.push_back(std::sin(angle));
-    }
-    return angles;
-}
-
-void RingWalk::land(std::span<const Ring> rings, LandingBlock &out) const
+void RingWalk::land(std::span<const TurnedRing> rings, LandingBlock &out) const
 {
     constexpr std::ptrdiff_t Outside = -1;
     const SwirlGeometry &g = m_geometry;
@@ -100,19 +86,15 @@ void RingWalk::land(std::span<const Ring> rings, LandingBlock &out) const
     for (size_t i = 0; i < samples; ++i) {
         std::ptrdiff_t ringBefore = Outside;
         for (size_t k = 0; k < rings.size(); ++k) {
-            const double r = rings[k].r;
-            const double a = rings[k].rot + m_angles.t[i];
-            // The compiler makes one sincos call of these two; glibc's sincos answers
-            // bit for bit what its cos and sin answer.
-            const int xd = roundToPixel(std::cos(a) * r + g.cx);
-            const int yd = roundToPixel(std::sin(a) * r + g.cy);
+            const TurnedRing &ring = rings[k];
+            const auto [xd, yd] = ring.landing(m_angles.t[i], m_angles.cosT[i], m_angles.sinT[i]);
             const bool onMap = xd >= 0 && yd >= 0 && xd < m_plottedWidth && yd < m_plottedHeight;
             const std::ptrdiff_t flag = onMap ? std::ptrdiff_t(yd) * m_plottedWidth + xd : Outside;
             // Left out as well: where the sample before it, or the same sample of the
             // ring before, landed.
             if (flag != Outside && flag != sampleBefore[k] && flag != ringBefore) {
-                const int xs = roundToPixel(m_angles.cosT[i] * r + g.cx);
-                const int ys = roundToPixel(m_angles.sinT[i] * r + g.cy);
+                const int xs = roundToPixel(m_angles.cosT[i] * ring.r() + g.cx);
+                const int ys = roundToPixel(m_angles.sinT[i] * ring.r() + g.cy);
                 out.landings[k * samples + out.ringCounts[k]++] = {xd, yd, GetPixel(m_source, xs, ys)};
             }
             sampleBefore[k] = flag;
@@ -168,8 +150,8 @@ void RingWalk::run(const std::function<void(double r)> &afterRing)
         }
         landed[block] = &pipeline.take(block);
         writers.handOver(block);
-        for (const Ring &ring : ringsOfBlock(block))
-            afterRing(ring.r);
+        for (const TurnedRing &ring : ringsOfBlock(block))
+            afterRing(ring.r());
     }
     writers.waitUntilWritten(blockCount);
     releaseWritten(blockCount);

@@ -2,9 +2,11 @@
 
 #include "FlagMap.h"
 #include "LandingBlock.h"
+#include "SampleAngles.h"
 #include "Surface.h"
 #include "SwirlGeometry.h"
 #include "ThreadGroup.h"
+#include "TurnedRing.h"
 
 #include <functional>
 #include <span>
@@ -37,27 +39,17 @@ public:
     void run(const std::function<void(double r)> &afterRing);
 
 private:
-    struct Ring
-    {
-        double r;
-        double rot;
-    };
-    struct SampleAngles
-    {
-        std::vector<double> t, cosT, sinT;
-    };
 
-    static std::vector<Ring> ringsOf(const SwirlGeometry &g);
-    static SampleAngles sampleAngles(double dt);
-    std::span<const Ring> ringsOfBlock(size_t block) const;
-    void land(std::span<const Ring> rings, LandingBlock &out) const;
+    static std::vector<TurnedRing> ringsOf(const SwirlGeometry &g);
+    std::span<const TurnedRing> ringsOfBlock(size_t block) const;
+    void land(std::span<const TurnedRing> rings, LandingBlock &out) const;
     void writeBand(const LandingBlock &block, unsigned band);
     static unsigned bandsFor(unsigned threads);
 
     const Surface &m_source;
     Surface &m_dest;
     SwirlGeometry m_geometry;
-    std::vector<Ring> m_rings;
+    std::vector<TurnedRing> m_rings;
     SampleAngles m_angles;
     unsigned m_bands;
     unsigned m_helpers;

@@ -153,10 +153,8 @@ private:
 
 // A write that stops part way is continued, so that the system says why it stopped
 // (a full disk, most often) instead of the picture being cut short.
-int writeAll(int descriptor, const QByteArray &contents)
+int writeAll(int descriptor, const char *next, size_t left)
 {
-    const char *next = contents.constData();
-    size_t left = size_t(contents.size());
     while (left > 0) {
         const ssize_t written = ::write(descriptor, next, left);
         if (written < 0 && errno == EINTR)
@@ -168,6 +166,42 @@ int writeAll(int descriptor, const QByteArray &contents)
     }
     return 0;
 }
+
+struct WriteFailure
+{
+    int error;
+};
+
+// The new file's contents as they come. Every few megabytes written, the system is
+// asked to begin putting them on the disk, without waiting for it: the sync before the
+// rename then finds little left to do.
+class NewFileSink : public ByteSink
+{
+public:
+    explicit NewFileSink(int descriptor)
+        : m_descriptor(descriptor)
+    {
+    }
+
+    void append(const char *data, qsizetype size) override
+    {
+        if (const int error = writeAll(m_descriptor, data, size_t(size)))
+            throw WriteFailure{error};
+        m_written += size;
+        if (m_written - m_writeBackFrom >= WriteBackStep) {
+            // Only a head start: where the file system cannot, the sync does it all.
+            ::sync_file_range(m_descriptor, m_writeBackFrom, m_written - m_writeBackFrom, SYNC_FILE_RANGE_WRITE);
+            m_writeBackFrom = m_written;
+        }
+    }
+
+private:
+    static constexpr off_t WriteBackStep = 8 << 20;
+
+    int m_descriptor;
+    off_t m_written = 0;
+    off_t m_writeBackFrom = 0;
+};
 
 // Without following a link or waiting on a pipe that took the file's place; a file we
 // may write but not read is still opened, for its lock.
@@ -207,6 +241,13 @@ bool stillTheExpectedVersion(int old, int folder, const QByteArray &name, const 
 QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected,
                               const std::function<void(ReplaceMoment)> &atMoment)
 {
+    return replaceFileAtomically(
+        path, [&](ByteSink &file) { file.append(contents.constData(), contents.size()); }, expected, atMoment);
+}
+
+QString replaceFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write,
+                              const FileStamp &expected, const std::function<void(ReplaceMoment)> &atMoment)
+{
     const QFileInfo target(finalTarget(path));
     const QByteArray folderPath = QFile::encodeName(target.absolutePath());
     const QByteArray name = QFile::encodeName(target.fileName());
@@ -229,7 +270,13 @@ QString replaceFileAtomically(const QString &path, const QByteArray &contents, c
     TemporaryFile temporary(folder.get());
     if (temporary.error() != 0)
         return reasonFor(temporary.error(), folderPath);
-    int error = writeAll(temporary.descriptor(), contents);
+    int error = 0;
+    try {
+        NewFileSink sink(temporary.descriptor());
+        write(sink);
+    } catch (const WriteFailure &failure) {
+        error = failure.error;
+    }
     if (error == 0)
         error = copyFileAttributes(old.get(), oldStatus, temporary.descriptor());
     // Contents and attributes reach the disk before the rename makes them the file, so

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteSink.h"
 #include "FileStamp.h"
 
 #include <QByteArray>
@@ -21,3 +22,9 @@ enum class ReplaceMoment {
 // alone. atMoment, when given, is called at each ReplaceMoment.
 QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected,
                               const std::function<void(ReplaceMoment)> &atMoment = {});
+
+// The same with the contents written as write makes them: write hands them to its sink
+// piece by piece, on the calling thread, while the system already begins putting the
+// first on the disk. What write throws leaves the file as it was and passes on.
+QString replaceFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write,
+                              const FileStamp &expected, const std::function<void(ReplaceMoment)> &atMoment = {});

@@ -92,10 +92,14 @@ Picture decodePicture(const QByteArray &data, const QString &path)
     return picture;
 }
 
-QByteArray encodePicture(const Picture &picture, const QString &path)
+namespace {
+
+// An encoder's failure, in the words the user reads.
+template <class Encode>
+auto saidAsCannotSave(const QString &path, Encode encode)
 {
     try {
-        return codecFor(picture.kind.fileFormat).encode(picture);
+        return encode();
     } catch (const EncodeFailure &failure) {
         throw cannotSave(path, failure.reason());
     } catch (...) {
@@ -106,11 +110,26 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
     }
 }
 
+} // namespace
+
+QByteArray encodePicture(const Picture &picture, const QString &path)
+{
+    return saidAsCannotSave(path, [&] { return codecFor(picture.kind.fileFormat).encode(picture); });
+}
+
 void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded)
 {
-    const QByteArray bytes = encodePicture(picture, path);
-    if (encoded)
-        encoded();
-    if (const QString reason = replaceFileAtomically(path, bytes, picture.kind.readFrom); !reason.isEmpty())
+    const PictureCodec &codec = codecFor(picture.kind.fileFormat);
+    const QString reason = saidAsCannotSave(path, [&] {
+        return replaceFileAtomically(
+            path,
+            [&](ByteSink &file) {
+                codec.encodeTo(picture, file);
+                if (encoded)
+                    encoded();
+            },
+            picture.kind.readFrom);
+    });
+    if (!reason.isEmpty())
         throw cannotSave(path, reason);
 }

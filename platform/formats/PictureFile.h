@@ -19,9 +19,10 @@ Picture decodePicture(const QByteArray &data, const QString &path);
 QByteArray encodePicture(const Picture &picture, const QString &path);
 
 // Replaces the file at path by the picture, whole or not at all: the new contents are
-// encoded in memory, written beside the file and renamed over it only once every byte
-// is on the disk. A symbolic link keeps pointing at the replaced file. Throws
-// RuntimeError, with the file left as it was, when that cannot be done. encoded, when
-// given, runs once the new contents are in memory, before any of them is written.
+// encoded, written beside the file as they are made, and renamed over it only once
+// every byte is on the disk. A symbolic link keeps pointing at the replaced file.
+// Throws RuntimeError, with the file left as it was, when that cannot be done.
+// encoded, when given, runs once the last of the new contents is made, before the
+// disk is asked to confirm them.
 // Safe on any thread, for a picture no other thread writes meanwhile.
 void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded = {});

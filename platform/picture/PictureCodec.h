@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ByteSink.h"
 #include "Picture.h"
 
 #include <QSize>
@@ -90,6 +91,15 @@ public:
 
     // The file's new contents. Throws EncodeFailure, or std::bad_alloc.
     virtual QByteArray encode(const Picture &picture) const = 0;
+
+    // The same contents handed to sink as they are made, so that writing them can
+    // begin before the last is encoded; a codec that makes its file whole hands it over
+    // at the end. Throws what encode() throws and what sink throws.
+    virtual void encodeTo(const Picture &picture, ByteSink &sink) const
+    {
+        const QByteArray file = encode(picture);
+        sink.append(file.constData(), file.size());
+    }
 };
 
 // The variant that codec's decoder left on the picture. A picture that codec did not

@@ -1,6 +1,7 @@
 #include "QtMessages.h"
 
 #include "PictureMessages.h"
+#include "TemporaryFileRecord.h"
 
 #include <cstdio>
 #include <optional>
@@ -20,12 +21,14 @@ void routeMessage(QtMsgType type, const QMessageLogContext &context, const QStri
         std::fprintf(stderr, "%s\n", line.constData());
     }
     // Qt's image conversions hand their parts to pooled threads and wait for them all:
-    // a thread that was never started is waited for in vain. Nothing has been written
-    // to the user's file at any moment Qt converts, so ending here leaves it untouched.
+    // a thread that was never started is waited for in vain. The user's file is never
+    // written while Qt converts, but a save may already have its new file beside it,
+    // being written as the picture is encoded: that goes, so the folder is as it was.
     const bool threadFailed = message.startsWith(QLatin1String("QThread::start: Thread creation error"));
     if (type != QtFatalMsg && !threadFailed)
         return;
     const std::optional<RuntimeError> &report = threadFailed && noThread ? noThread : windowSystemFailed;
+    TemporaryFileRecord::endSaves();
     if (report)
         writeRuntimeErrorLine(*report);
     ::_exit(1);

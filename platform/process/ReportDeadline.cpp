@@ -1,5 +1,7 @@
 #include "ReportDeadline.h"
 
+#include "TemporaryFileRecord.h"
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,8 +27,11 @@ void keepDeadline(Deadline *kept)
 {
     std::unique_lock<std::mutex> held(kept->lock);
     kept->changed.wait(held, [kept] { return kept->asked; });
-    if (!kept->changed.wait_for(held, ReportDeadline::Within, [kept] { return kept->shown; }))
+    if (!kept->changed.wait_for(held, ReportDeadline::Within, [kept] { return kept->shown; })) {
+        // A save that failed has taken its new file away already; this makes sure.
+        TemporaryFileRecord::endSaves();
         ::_exit(1);
+    }
 }
 
 void update(bool Deadline::*flag)

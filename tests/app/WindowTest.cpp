@@ -18,11 +18,12 @@ QColor pixelOf(QWidget &form, QPoint point)
     return form.grab().toImage().pixelColor(point);
 }
 
-// Without an icon theme that has ours, the built-in copy.
+// Without an icon theme that has ours, the built-in copy; given once the window has
+// first been painted.
 TEST(Window, HasAnIcon)
 {
     OpenDialog dialog(distinctPicture(12, 9));
-    EXPECT_FALSE(dialog.form().windowIcon().pixmap(32, 32).isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.form().windowIcon().pixmap(32, 32).isNull(); }));
 }
 
 TEST(Window, OpensInTheMiddleOfTheScreen)

@@ -2,6 +2,7 @@
 #include "DecodeOutcome.h"
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"
+#include "PictureFile.h"
 #include "PixelCompare.h"
 
 #include <QtEndian>
@@ -365,6 +366,42 @@ std::vector<BmpFixture> variantsQtReads()
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BmpVariantReadByQt, ::testing::ValuesIn(variantsQtReads()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What an encoder hands over, piece by piece.
+class PiecesSink : public ByteSink
+{
+public:
+    std::vector<QByteArray> pieces;
+    void append(const char *data, qsizetype size) override { pieces.emplace_back(data, size); }
+};
+
+class BmpPiecesOfRows : public ::testing::TestWithParam<BmpFixture> {};
+
+// The rows reach the file as they are encoded, never the whole file at once, and in
+// the pieces' order they are the file byte for byte.
+TEST_P(BmpPiecesOfRows, ReachTheFileAsTheyAreEncoded)
+{
+    const QByteArray original = bmpFile(GetParam());
+    PiecesSink sink;
+    BmpCodec().encodeTo(decodePicture(original, QStringLiteral("fixture")), sink);
+    ASSERT_GT(sink.pieces.size(), 3u);
+    QByteArray joined;
+    for (const QByteArray &piece : sink.pieces) {
+        EXPECT_LE(piece.size(), (1 << 20) + 64 * 1024) << "no piece holds much more than a megabyte of rows";
+        joined += piece;
+    }
+    EXPECT_EQ(joined.size(), original.size());
+    EXPECT_TRUE(joined == original) << "the pieces joined differ from the file written byte by byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, BmpPiecesOfRows,
+                         ::testing::Values(BmpFixture{.name = "TwentyFourBit", .width = 1501, .height = 700},
+                                           BmpFixture{.name = "ThirtyTwoBitBitFields", .bitsPerPixel = 32,
+                                                      .compression = BitFields, .masks = {0xFF0000, 0xFF00, 0xFF, 0},
+                                                      .width = 1200, .height = 900},
+                                           BmpFixture{.name = "FourBitTopDown", .bitsPerPixel = 4, .width = 3001,
+                                                      .height = 2000, .topDown = true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Levels of fewer than eight bits scale to the full range and back without loss.

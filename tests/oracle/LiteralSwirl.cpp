@@ -10,12 +10,10 @@ int nearest(double value)
 }
 } // namespace
 
-QImage literalSwirl(const QImage &picture, double v)
+void forEachLiteralSample(int width, int height, double v, const std::function<void(const LiteralSample &)> &visit)
 {
-    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
-    QImage dest = source.copy();
-    const float W = static_cast<float>(source.width());
-    const float H = static_cast<float>(source.height());
+    const float W = static_cast<float>(width);
+    const float H = static_cast<float>(height);
     const double cx = W / 2.0;
     const double cy = H / 2.0;
     short d = 0;
@@ -25,29 +23,37 @@ QImage literalSwirl(const QImage &picture, double v)
     const double R = H > W ? H / 2.0 : W / 2.0;
     const double s = v / (R * 100);
     const double dt = R / (R * 100);
-    std::vector<std::vector<bool>> plotted(source.width() + 1, std::vector<bool>(source.height() + 1, false));
-
     double rot = 0;
     for (double r = r0; r >= 0; r = r + -0.1) {
         rot = rot + s;
         for (double t = 0; t <= 3.1415 * 2; t = t + dt) {
-            const int xs = nearest(std::cos(t) * r + cx);
-            const int ys = nearest(std::sin(t) * r + cy);
-            const bool readInside = source.valid(xs, ys);
-            const QRgb colour = readInside ? source.pixel(xs, ys) : 0;
             const double a = rot + t;
-            const int xd = nearest(std::cos(a) * r + cx);
-            const int yd = nearest(std::sin(a) * r + cy);
-            if (xd < 0 || yd < 0 || xd > source.width() || yd > source.height())
-                continue;
-            if (plotted[xd][yd])
-                continue;
-            // A read outside the picture carries no colour, so its write changes nothing.
-            if (readInside && dest.valid(xd, yd))
-                dest.setPixel(xd, yd, colour);
-            plotted[xd][yd] = true;
+            visit({r, rot, t, std::cos(t) * r + cx, std::sin(t) * r + cy, std::cos(a) * r + cx, std::sin(a) * r + cy});
         }
     }
+}
+
+QImage literalSwirl(const QImage &picture, double v)
+{
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    QImage dest = source.copy();
+    std::vector<std::vector<bool>> plotted(source.width() + 1, std::vector<bool>(source.height() + 1, false));
+    forEachLiteralSample(source.width(), source.height(), v, [&](const LiteralSample &sample) {
+        const int xs = nearest(sample.xs);
+        const int ys = nearest(sample.ys);
+        const bool readInside = source.valid(xs, ys);
+        const QRgb colour = readInside ? source.pixel(xs, ys) : 0;
+        const int xd = nearest(sample.xd);
+        const int yd = nearest(sample.yd);
+        if (xd < 0 || yd < 0 || xd > source.width() || yd > source.height())
+            return;
+        if (plotted[xd][yd])
+            return;
+        // A read outside the picture carries no colour, so its write changes nothing.
+        if (readInside && dest.valid(xd, yd))
+            dest.setPixel(xd, yd, colour);
+        plotted[xd][yd] = true;
+    });
     return dest;
 }
 

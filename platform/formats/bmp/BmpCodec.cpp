@@ -11,6 +11,7 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -353,36 +354,69 @@ void paintRows(const uchar *pixels, BmpVariant &variant, QImage &image)
         variant.fourthByte = firstFourthByte;
 }
 
-// Appends the rows to file, which is only grown once: the pixels of a large picture
-// are the bulk of the memory a save needs.
-void appendRows(const QImage &working, const QImage &indices, const BmpVariant &variant, QByteArray &file)
+// Rows of pixels go to the sink a megabyte or so at a time, so that writing them begins
+// while the rest are encoded and the whole file never needs to be in memory.
+constexpr qint64 RowChunkBytes = 1 << 20;
+
+void encodeRow(const QRgb *colours, const uchar *indices, int width, const BmpVariant &variant, uchar *out)
+{
+    for (int x = 0; x < width; ++x) {
+        switch (variant.bitsPerPixel) {
+        case 16:
+            qToLittleEndian(quint16(pixelOf(colours[x], variant)), out + 2 * x);
+            break;
+        case 24:
+            out[3 * x] = uchar(qBlue(colours[x]));
+            out[3 * x + 1] = uchar(qGreen(colours[x]));
+            out[3 * x + 2] = uchar(qRed(colours[x]));
+            break;
+        case 32:
+            qToLittleEndian(pixelOf(colours[x], variant) | quint32(variant.fourthByte) << 24, out + 4 * x);
+            break;
+        default:
+            putIndex(out, x, variant.bitsPerPixel, indices[x]);
+        }
+    }
+}
+
+void appendRows(const QImage &working, const QImage &indices, const BmpVariant &variant, ByteSink &sink)
 {
     const int width = working.width(), rows = working.height();
     const qint64 stride = variant.stride(width);
-    const qint64 start = file.size();
-    file.resize(start + stride * rows, '\0');
-    for (int fileRow = 0; fileRow < rows; ++fileRow) {
-        const int imageRow = variant.topDown ? fileRow : rows - 1 - fileRow;
-        uchar *out = reinterpret_cast<uchar *>(file.data()) + start + fileRow * stride;
-        const QRgb *colours = reinterpret_cast<const QRgb *>(working.constScanLine(imageRow));
-        for (int x = 0; x < width; ++x) {
-            switch (variant.bitsPerPixel) {
-            case 16:
-                qToLittleEndian(quint16(pixelOf(colours[x], variant)), out + 2 * x);
-                break;
-            case 24:
-                out[3 * x] = uchar(qBlue(colours[x]));
-                out[3 * x + 1] = uchar(qGreen(colours[x]));
-                out[3 * x + 2] = uchar(qRed(colours[x]));
-                break;
-            case 32:
-                qToLittleEndian(pixelOf(colours[x], variant) | quint32(variant.fourthByte) << 24, out + 4 * x);
-                break;
-            default:
-                putIndex(out, x, variant.bitsPerPixel, indices.constScanLine(imageRow)[x]);
-            }
+    const int rowsPerChunk = int(std::clamp<qint64>(RowChunkBytes / std::max<qint64>(stride, 1), 1, std::max(rows, 1)));
+    std::vector<uchar> chunk(size_t(stride * rowsPerChunk));
+    for (int firstRow = 0; firstRow < rows; firstRow += rowsPerChunk) {
+        const int count = std::min(rowsPerChunk, rows - firstRow);
+        // Indices of fewer than 8 bits are put in among their neighbours', and every
+        // row ends in padding: both want the bytes clear.
+        std::fill(chunk.begin(), chunk.end(), uchar(0));
+        for (int row = 0; row < count; ++row) {
+            const int fileRow = firstRow + row;
+            const int imageRow = variant.topDown ? fileRow : rows - 1 - fileRow;
+            encodeRow(reinterpret_cast<const QRgb *>(working.constScanLine(imageRow)),
+                      indices.isNull() ? nullptr : indices.constScanLine(imageRow), width, variant,
+                      chunk.data() + row * stride);
         }
+        sink.append(reinterpret_cast<const char *>(chunk.data()), stride * count);
     }
+}
+
+class ByteArraySink : public ByteSink
+{
+public:
+    explicit ByteArraySink(QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+    void append(const char *data, qsizetype size) override { m_bytes.append(data, size); }
+
+private:
+    QByteArray &m_bytes;
+};
+
+void appendTo(ByteSink &sink, const QByteArray &bytes)
+{
+    sink.append(bytes.constData(), bytes.size());
 }
 
 bool hasLeftOutPixels(const QImage &image)
@@ -431,6 +465,33 @@ void putSize(QByteArray &file, QSize size, const BmpVariant &variant)
     }
     putLittleEndian32(file, 18, quint32(size.width()));
     putLittleEndian32(file, 22, quint32(variant.topDown ? -size.height() : size.height()));
+}
+
+// The headers as they were read, with the sizes and the profile's place made right for
+// pixelBytes bytes of pixels of a picture of the given size.
+QByteArray headersFor(const BmpVariant &variant, QSize size, qint64 pixelBytes)
+{
+    QByteArray headers = variant.beforePixels;
+    putLittleEndian32(headers, FileSizeAt, quint32(headers.size() + pixelBytes + variant.afterPixels.size()));
+    if (size != variant.size)
+        putSize(headers, size, variant);
+    // A size of 0 is allowed for uncompressed pixels, and kept.
+    if (!variant.coreHeader && (variant.isRunLength() || qFromLittleEndian<quint32>(headers.constData() + ImageSizeAt)))
+        putLittleEndian32(headers, ImageSizeAt, quint32(pixelBytes));
+    if (variant.profileAfterPixels)
+        putLittleEndian32(headers, ProfileOffsetAt, quint32(variant.profileOffset + pixelBytes - variant.pixelBytes));
+    return headers;
+}
+
+const BmpVariant &writableVariant(const BmpCodec &codec, const Picture &picture)
+{
+    const BmpVariant &variant = variantReadBy<BmpVariant>(codec, picture);
+    const QImage &working = picture.image;
+    if (working.depth() != 32)
+        throw EncodeFailure(QStringLiteral("the picture is not the bitmap it was read from"));
+    if (variant.coreHeader && (working.width() > 0xFFFF || working.height() > 0xFFFF))
+        throw EncodeFailure(QStringLiteral("the picture is too large for its kind of bitmap"));
+    return variant;
 }
 
 } // namespace
@@ -510,31 +571,29 @@ Picture BmpCodec::decode(const QByteArray &file) const
 
 QByteArray BmpCodec::encode(const Picture &picture) const
 {
-    const auto *variant = &variantReadBy<BmpVariant>(*this, picture);
-    const QImage &working = picture.image;
-    if (working.depth() != 32)
-        throw EncodeFailure(QStringLiteral("the picture is not the bitmap it was read from"));
-    if (variant->coreHeader && (working.width() > 0xFFFF || working.height() > 0xFFFF))
-        throw EncodeFailure(QStringLiteral("the picture is too large for its kind of bitmap"));
-    const QImage indices = variant->hasPalette() ? paletteIndices(working, picture.kind) : QImage();
+    const BmpVariant &variant = writableVariant(*this, picture);
     QByteArray file;
-    file.reserve(variant->beforePixels.size() + variant->stride(working.width()) * working.height()
-                 + variant->afterPixels.size());
-    file.append(variant->beforePixels);
-    if (variant->isRunLength())
-        file.append(encodeRunLength(indices, working, variant->bitsPerPixel, variant->topDown));
-    else
-        appendRows(working, indices, *variant, file);
-    const qint64 pixelBytes = file.size() - variant->beforePixels.size();
-    file.append(variant->afterPixels);
-
-    putLittleEndian32(file, FileSizeAt, quint32(file.size()));
-    if (working.size() != variant->size)
-        putSize(file, working.size(), *variant);
-    // A size of 0 is allowed for uncompressed pixels, and kept.
-    if (!variant->coreHeader && (variant->isRunLength() || qFromLittleEndian<quint32>(file.constData() + ImageSizeAt)))
-        putLittleEndian32(file, ImageSizeAt, quint32(pixelBytes));
-    if (variant->profileAfterPixels)
-        putLittleEndian32(file, ProfileOffsetAt, quint32(variant->profileOffset + pixelBytes - variant->pixelBytes));
+    // Grown only once: the pixels of a large picture are the bulk of the memory a save needs.
+    file.reserve(variant.beforePixels.size() + variant.stride(picture.image.width()) * picture.image.height()
+                 + variant.afterPixels.size());
+    ByteArraySink sink(file);
+    encodeTo(picture, sink);
     return file;
+}
+
+void BmpCodec::encodeTo(const Picture &picture, ByteSink &sink) const
+{
+    const BmpVariant &variant = writableVariant(*this, picture);
+    const QImage &working = picture.image;
+    const QImage indices = variant.hasPalette() ? paletteIndices(working, picture.kind) : QImage();
+    if (variant.isRunLength()) {
+        // Its length is known only at the end, and the headers come first.
+        const QByteArray pixels = encodeRunLength(indices, working, variant.bitsPerPixel, variant.topDown);
+        appendTo(sink, headersFor(variant, working.size(), pixels.size()));
+        appendTo(sink, pixels);
+    } else {
+        appendTo(sink, headersFor(variant, working.size(), variant.stride(working.width()) * working.height()));
+        appendRows(working, indices, variant, sink);
+    }
+    appendTo(sink, variant.afterPixels);
 }

@@ -16,4 +16,6 @@ public:
     bool startsCutShort(const QByteArray &head) const override;
     Picture decode(const QByteArray &file) const override;
     QByteArray encode(const Picture &picture) const override;
+    // Uncompressed rows go to the sink as they are encoded.
+    void encodeTo(const Picture &picture, ByteSink &sink) const override;
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Where an encoder puts a file's bytes, in order, as it makes them: a file being
+// written or a buffer in memory. append() throws whatever stops the destination taking
+// more (std::bad_alloc for memory; the file's own failure for a file), which ends the
+// encode there.
+class ByteSink
+{
+public:
+    virtual ~ByteSink() = default;
+    virtual void append(const char *data, qsizetype size) = 0;
+};
