@@ -2,6 +2,7 @@
 
 #include "BmpCodec.h"
 #include "GifCodec.h"
+#include "HeifCodec.h"
 #include "JpegCodec.h"
 #include "PngCodec.h"
 #include "TiffCodec.h"
@@ -20,7 +21,8 @@ std::span<const PictureCodec *const> pictureCodecs()
     static const GifCodec gif;
     static const TiffCodec tiff;
     static const WebPCodec webp;
-    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp};
+    static const HeifCodec heif;
+    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp, &heif};
     return codecs;
 }
 

@@ -2,4 +2,13 @@
 
 // The formats whose codecs may read a user's file; everything else is refused unread.
 // Each readable format has one codec, which recognises its files by their first bytes.
-enum class PictureFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, WebP };
+enum class PictureFormat {
+    Unknown,
+    Bmp,
+    Png,
+    Jpeg,
+    Gif,
+    Tiff,
+    WebP,
+    Heif, // HEIC and AVIF
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "HeifItemBoxes.h"
+#include "Picture.h"
+
+#include <libheif/heif.h>
+
+#include <optional>
+
+// What a HEIC or AVIF file was, so that it is written back as the same: its codec,
+// depth, sampling, alpha, colour description, metadata and thumbnail.
+struct HeifVariant : FormatVariant
+{
+    heif_compression_format compression = heif_compression_HEVC;
+    int bitDepth = 8; // 8, 10 or 12 bits a channel
+    HeifChroma chroma = HeifChroma::Yuv420;
+    bool alpha = false;
+    bool premultipliedAlpha = false;
+    // 4:4:4 in the identity matrix (RGB coded as it is): lossless AVIF's kind.
+    bool lossless = false;
+    // The primary picture's coded bytes in the file: the size a lossy result aims at.
+    qint64 codedBytes = 0;
+    std::optional<heif_color_profile_nclx> nclx;
+    QByteArray icc;
+    heif_color_profile_type iccType = heif_color_profile_type_prof;
+    QByteArray exif, xmp;
+    int thumbnailSide = 0; // the longer side of the file's thumbnail; 0 for none
+
+    bool monochrome() const { return chroma == HeifChroma::Monochrome; }
+};

@@ -1,0 +1,186 @@
+#include "HeifFiles.h"
+
+#include <QtEndian>
+
+#include <libheif/heif.h>
+
+namespace {
+
+heif_error collected(heif_context *, const void *data, size_t size, void *bytes)
+{
+    static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+heif_image *rgbImage(const QImage &picture, const HeifRecipe &recipe)
+{
+    const QImage wide = picture.convertToFormat(QImage::Format_RGBA64);
+    const int max = (1 << recipe.bitDepth) - 1;
+    const bool twoBytes = recipe.bitDepth > 8;
+    heif_image *image = nullptr;
+    const heif_chroma chroma = recipe.monochrome ? heif_chroma_monochrome
+        : twoBytes ? (recipe.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                   : (recipe.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image_create(wide.width(), wide.height(), recipe.monochrome ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                      chroma, &image);
+    const heif_channel main = recipe.monochrome ? heif_channel_Y : heif_channel_interleaved;
+    heif_image_add_plane(image, main, wide.width(), wide.height(), recipe.bitDepth);
+    if (recipe.monochrome && recipe.alpha)
+        heif_image_add_plane(image, heif_channel_Alpha, wide.width(), wide.height(), recipe.bitDepth);
+    int stride = 0, alphaStride = 0;
+    uint8_t *plane = heif_image_get_plane(image, main, &stride);
+    uint8_t *alphaPlane = recipe.monochrome && recipe.alpha ? heif_image_get_plane(image, heif_channel_Alpha, &alphaStride) : nullptr;
+    const int channels = recipe.monochrome ? 1 : recipe.alpha ? 4 : 3;
+    const auto put = [twoBytes](uint8_t *row, int index, int value) {
+        if (twoBytes)
+            qToLittleEndian<quint16>(quint16(value), row + 2 * index);
+        else
+            row[index] = uint8_t(value);
+    };
+    for (int y = 0; y < wide.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgba64 *>(wide.constScanLine(y));
+        for (int x = 0; x < wide.width(); ++x) {
+            const int samples[4] = {from[x].red() * max / 65535, from[x].green() * max / 65535,
+                                    from[x].blue() * max / 65535, from[x].alpha() * max / 65535};
+            for (int c = 0; c < channels; ++c)
+                put(plane + qsizetype(y) * stride, x * channels + c, samples[c]);
+            if (alphaPlane)
+                put(alphaPlane + qsizetype(y) * alphaStride, x, samples[3]);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
+{
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_context_get_encoder_for_format(context, recipe.avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder);
+    if (recipe.lossless)
+        heif_encoder_set_lossless(encoder, 1);
+    else
+        heif_encoder_set_lossy_quality(encoder, recipe.quality);
+    heif_encoder_set_parameter_string(encoder, "chroma", recipe.lossless ? "444" : recipe.chroma);
+
+    heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
+    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
+    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+    nclx->matrix_coefficients = recipe.lossless ? heif_matrix_coefficients_RGB_GBR : heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = 1;
+    heif_encoding_options *options = heif_encoding_options_alloc();
+    options->output_nclx_profile = nclx;
+    options->image_orientation = heif_orientation(recipe.orientation);
+    options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
+
+    heif_image *image = rgbImage(picture, recipe);
+    heif_image_set_nclx_color_profile(image, nclx);
+    if (!recipe.icc.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", recipe.icc.constData(), size_t(recipe.icc.size()));
+    heif_image_handle *handle = nullptr;
+    heif_context_encode_image(context, image, encoder, options, &handle);
+    if (recipe.thumbnailSide > 0) {
+        heif_image_handle *thumbnail = nullptr;
+        heif_context_encode_thumbnail(context, image, handle, encoder, options, recipe.thumbnailSide, &thumbnail);
+        heif_image_handle_release(thumbnail);
+    }
+    if (!recipe.exif.isEmpty())
+        heif_context_add_exif_metadata(context, handle, recipe.exif.constData(), int(recipe.exif.size()));
+    if (!recipe.xmp.isEmpty())
+        heif_context_add_XMP_metadata(context, handle, recipe.xmp.constData(), int(recipe.xmp.size()));
+    if (recipe.twoImages) {
+        heif_image_handle *second = nullptr;
+        heif_context_encode_image(context, image, encoder, options, &second);
+        heif_image_handle_release(second);
+    }
+
+    QByteArray bytes;
+    heif_writer writer{1, collected};
+    heif_context_write(context, &writer, &bytes);
+    heif_image_handle_release(handle);
+    heif_image_release(image);
+    heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+
+HeifFacts heifFacts(const QByteArray &file)
+{
+    HeifFacts facts;
+    facts.avif = heif_has_compatible_brand(reinterpret_cast<const uint8_t *>(file.constData()), int(file.size()), "avif");
+    heif_context *context = heif_context_alloc();
+    if (heif_context_read_from_memory(context, file.constData(), size_t(file.size()), nullptr).code != heif_error_Ok) {
+        heif_context_free(context);
+        return facts;
+    }
+    facts.topLevelImages = heif_context_get_number_of_top_level_images(context);
+    heif_image_handle *handle = nullptr;
+    heif_context_get_primary_image_handle(context, &handle);
+    facts.bitDepth = heif_image_handle_get_luma_bits_per_pixel(handle);
+    facts.alpha = heif_image_handle_has_alpha_channel(handle);
+    facts.thumbnails = heif_image_handle_get_number_of_thumbnails(handle);
+    heif_color_profile_nclx *nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
+        facts.primaries = nclx->color_primaries;
+        facts.transfer = nclx->transfer_characteristics;
+        facts.matrix = nclx->matrix_coefficients;
+        facts.fullRange = nclx->full_range_flag;
+        heif_nclx_color_profile_free(nclx);
+    }
+    facts.icc.resize(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)));
+    if (!facts.icc.isEmpty())
+        heif_image_handle_get_raw_color_profile(handle, facts.icc.data());
+    heif_item_id ids[4];
+    const int blocks = heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids, 4);
+    for (int i = 0; i < blocks; ++i) {
+        QByteArray block(qsizetype(heif_image_handle_get_metadata_size(handle, ids[i])), '\0');
+        heif_image_handle_get_metadata(handle, ids[i], block.data());
+        if (QByteArray(heif_image_handle_get_metadata_type(handle, ids[i])) == "Exif") {
+            // The TIFF header follows the 4-byte offset that leads the item.
+            facts.exif = block.mid(4 + qFromBigEndian<quint32>(block.constData()));
+        } else {
+            facts.xmp = block;
+        }
+    }
+    heif_image *coded = nullptr;
+    heif_decode_image(handle, &coded, heif_colorspace_undefined, heif_chroma_undefined, nullptr);
+    facts.chroma = heif_image_get_chroma_format(coded);
+    heif_image_release(coded);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return facts;
+}
+
+std::vector<quint16> heifSamples(const QByteArray &file, int *channels)
+{
+    heif_context *context = heif_context_alloc();
+    heif_context_read_from_memory(context, file.constData(), size_t(file.size()), nullptr);
+    heif_image_handle *handle = nullptr;
+    heif_context_get_primary_image_handle(context, &handle);
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    *channels = alpha ? 4 : 3;
+    heif_image *image = nullptr;
+    heif_decode_image(handle, &image, heif_colorspace_RGB,
+                      deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                           : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB),
+                      nullptr);
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    std::vector<quint16> samples;
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < width * *channels; ++i) {
+            const uint8_t *row = plane + qsizetype(y) * stride;
+            samples.push_back(deep ? qFromLittleEndian<quint16>(row + 2 * i) : row[i]);
+        }
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return samples;
+}

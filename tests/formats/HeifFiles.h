@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <vector>
+
+// HEIC and AVIF files written and read with libheif itself, as phones and heif-enc make
+// them: what the HEIF variant table starts from and what it checks the saved file against.
+
+struct HeifRecipe
+{
+    bool avif = false;
+    int bitDepth = 8;
+    const char *chroma = "420"; // "420", "422", "444"; ignored when monochrome
+    bool monochrome = false;
+    bool lossless = false;      // with 4:4:4 and the identity matrix
+    int quality = 60;
+    bool alpha = false;
+    int orientation = 1;        // heif_orientation, written as irot/imir
+    int thumbnailSide = 0;      // 0: no thumbnail
+    bool twoImages = false;     // a second top-level picture beside the first
+    QByteArray icc, exif, xmp;
+};
+
+// The picture's samples at the recipe's depth are its RGBA64 pixels rescaled.
+QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe);
+
+// What the saved file says of itself.
+struct HeifFacts
+{
+    bool avif = false;
+    int topLevelImages = 0;
+    int bitDepth = 0;
+    int chroma = -1; // heif_chroma of the primary as it is coded
+    bool alpha = false;
+    int thumbnails = 0;
+    int primaries = -1, transfer = -1, matrix = -1, fullRange = -1; // -1: no nclx
+    QByteArray icc, exif, xmp;
+};
+
+HeifFacts heifFacts(const QByteArray &file);
+
+// The primary picture's samples as libheif decodes it to RGB(A) at the file's depth,
+// row after row, channel after channel.
+std::vector<quint16> heifSamples(const QByteArray &file, int *channels);
