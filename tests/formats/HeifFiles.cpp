@@ -78,6 +78,10 @@ QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
     heif_image_set_nclx_color_profile(image, nclx);
     if (!recipe.icc.isEmpty())
         heif_image_set_raw_color_profile(image, "prof", recipe.icc.constData(), size_t(recipe.icc.size()));
+    if (recipe.maxContentLight > 0) {
+        const heif_content_light_level light{uint16_t(recipe.maxContentLight), uint16_t(recipe.maxContentLight / 4)};
+        heif_image_set_content_light_level(image, &light);
+    }
     heif_image_handle *handle = nullptr;
     heif_context_encode_image(context, image, encoder, options, &handle);
     if (recipe.thumbnailSide > 0) {
@@ -148,6 +152,12 @@ HeifFacts heifFacts(const QByteArray &file)
     heif_image *coded = nullptr;
     heif_decode_image(handle, &coded, heif_colorspace_undefined, heif_chroma_undefined, nullptr);
     facts.chroma = heif_image_get_chroma_format(coded);
+    if (heif_image_has_content_light_level(coded)) {
+        heif_content_light_level light;
+        heif_image_get_content_light_level(coded, &light);
+        facts.maxContentLight = light.max_content_light_level;
+        facts.maxAverageLight = light.max_pic_average_light_level;
+    }
     heif_image_release(coded);
     heif_image_handle_release(handle);
     heif_context_free(context);

@@ -20,6 +20,7 @@ struct HeifRecipe
     int orientation = 1;        // heif_orientation, written as irot/imir
     int thumbnailSide = 0;      // 0: no thumbnail
     bool twoImages = false;     // a second top-level picture beside the first
+    int maxContentLight = 0;    // an HDR picture's light levels (clli), 0 for none
     QByteArray icc, exif, xmp;
 };
 
@@ -36,6 +37,7 @@ struct HeifFacts
     bool alpha = false;
     int thumbnails = 0;
     int primaries = -1, transfer = -1, matrix = -1, fullRange = -1; // -1: no nclx
+    int maxContentLight = -1, maxAverageLight = -1; // -1: no clli
     QByteArray icc, exif, xmp;
 };
 

@@ -71,6 +71,7 @@ const HeifRow lossyRows[] = {
     {"HeicEightBit420", {}},
     {"HeicEightBit444", recipe([](HeifRecipe &r) { r.chroma = "444"; })},
     {"HeicTenBit420", recipe([](HeifRecipe &r) { r.bitDepth = 10; })},
+    {"HeicTenBitHdrWithLightLevels", recipe([](HeifRecipe &r) { r.bitDepth = 10, r.maxContentLight = 1000; })},
     {"HeicWithAlpha", recipe([](HeifRecipe &r) { r.alpha = true; })},
     {"HeicWithExifXmpIccAndThumbnail", recipe([](HeifRecipe &r) { withMetadata(r); })},
     {"HeicTurnedByIrot", recipe([](HeifRecipe &r) { r.orientation = 6; })},
@@ -111,6 +112,8 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     EXPECT_EQ(after.fullRange, before.fullRange);
     EXPECT_EQ(after.icc, before.icc);
     EXPECT_EQ(after.thumbnails, before.thumbnails);
+    EXPECT_EQ(after.maxContentLight, before.maxContentLight);
+    EXPECT_EQ(after.maxAverageLight, before.maxAverageLight);
 }
 
 TEST_P(HeifVariant, OkAtZeroKeepsThePicture)

@@ -166,7 +166,10 @@ Picture HeifCodec::decode(const QByteArray &file) const
 
     std::shared_ptr<HeifVariant> variant = variantOf(file, brands, handle.get());
     const HeifImage decoded = decodedImage(handle.get(), *variant);
+    readPictureProperties(decoded.get(), *variant);
     HeifPixels pixels = picturePixels(decoded.get(), *variant);
+    if (!variant->lossless)
+        takeQualitySample(pixels.image, pixels.deep, *variant);
     Picture picture;
     picture.kind.fileFormat = PictureFormat::Heif;
     picture.kind.pixelFormat = pixels.image.format();
@@ -179,7 +182,7 @@ Picture HeifCodec::decode(const QByteArray &file) const
 QByteArray HeifCodec::encode(const Picture &picture) const
 {
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
-    const int quality = variant.lossless ? 0 : estimatedQuality(picture.image, picture.deep, variant);
+    const int quality = variant.lossless ? 0 : estimatedQuality(variant);
     const HeifImage image = heifImageOf(picture.image, picture.deep, variant);
     return HeifWriter(variant).encoded(image.get(), quality, exifForResult(variant.exif, picture.image.size()),
                                        xmpForResult(variant.xmp));

@@ -92,8 +92,13 @@ heif_chroma interleavedChroma(const HeifVariant &variant)
     return variant.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
 }
 
-void setColourProfiles(heif_image *image, const HeifVariant &variant)
+void setPictureProperties(heif_image *image, const HeifVariant &variant)
 {
+    if (variant.lightLevel)
+        heif_image_set_content_light_level(image, &*variant.lightLevel);
+    if (variant.masteringDisplay)
+        heif_image_set_mastering_display_colour_volume(image, &*variant.masteringDisplay);
+    heif_image_set_pixel_aspect_ratio(image, variant.pixelAspectH, variant.pixelAspectV);
     if (variant.nclx)
         checkEncoded(heif_image_set_nclx_color_profile(image, &*variant.nclx));
     if (!variant.icc.isEmpty()) {
@@ -105,6 +110,21 @@ void setColourProfiles(heif_image *image, const HeifVariant &variant)
 }
 
 } // namespace
+
+void readPictureProperties(const heif_image *decoded, HeifVariant &variant)
+{
+    if (heif_image_has_content_light_level(decoded)) {
+        heif_content_light_level level;
+        heif_image_get_content_light_level(decoded, &level);
+        variant.lightLevel = level;
+    }
+    if (heif_image_has_mastering_display_colour_volume(decoded)) {
+        heif_mastering_display_colour_volume display;
+        heif_image_get_mastering_display_colour_volume(decoded, &display);
+        variant.masteringDisplay = display;
+    }
+    heif_image_get_pixel_aspect_ratio(decoded, &variant.pixelAspectH, &variant.pixelAspectV);
+}
 
 HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
 {
@@ -183,6 +203,6 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
                 setSampleAt(alpha + qsizetype(y) * alphaStride, x, wideSamples, c[3]);
         }
     }
-    setColourProfiles(result.get(), variant);
+    setPictureProperties(result.get(), variant);
     return result;
 }

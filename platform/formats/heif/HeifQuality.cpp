@@ -2,9 +2,11 @@
 
 #include "HeifItemBoxes.h"
 #include "HeifPixels.h"
+#include "HeifWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -18,23 +20,31 @@ constexpr int SampleSide = 1024;
 
 } // namespace
 
-int estimatedQuality(const QImage &image, const QImage &deep, const HeifVariant &variant)
+void takeQualitySample(const QImage &image, const QImage &deep, HeifVariant &variant)
 {
-    if (variant.codedBytes <= 0)
-        return DefaultQuality;
-    // Sizes of a middle square stand for the whole picture's, in proportion to its area.
     const QRect whole = image.rect();
-    QRect sample = whole;
-    if (qint64(whole.width()) * whole.height() > 2LL * SampleSide * SampleSide) {
-        sample = QRect(0, 0, std::min(SampleSide, whole.width()), std::min(SampleSide, whole.height()));
-        sample.moveCenter(whole.center());
-        sample.moveTopLeft(QPoint(sample.left() & ~1, sample.top() & ~1));
+    if (qint64(whole.width()) * whole.height() <= 2LL * SampleSide * SampleSide) {
+        variant.qualitySample = image;
+        variant.qualitySampleDeep = deep;
+        variant.qualitySampleShare = 1;
+        return;
     }
-    const double share = double(sample.width()) * sample.height() / (double(whole.width()) * whole.height());
-    const double target = double(variant.codedBytes) * share;
-    const QImage sampleImage = sample == whole ? image : image.copy(sample);
-    const QImage sampleDeep = sample == whole || deep.isNull() ? deep : deep.copy(sample);
-    const HeifImage pixels = heifImageOf(sampleImage, sampleDeep, variant);
+    QRect sample(0, 0, std::min(SampleSide, whole.width()), std::min(SampleSide, whole.height()));
+    sample.moveCenter(whole.center());
+    sample.moveTopLeft(QPoint(sample.left() & ~1, sample.top() & ~1)); // whole chroma samples
+    variant.qualitySample = image.copy(sample);
+    variant.qualitySampleDeep = deep.isNull() ? deep : deep.copy(sample);
+    if (variant.qualitySample.isNull() || variant.qualitySampleDeep.isNull() != deep.isNull())
+        throw std::bad_alloc();
+    variant.qualitySampleShare = double(sample.width()) * sample.height() / (double(whole.width()) * whole.height());
+}
+
+int estimatedQuality(const HeifVariant &variant)
+{
+    if (variant.codedBytes <= 0 || variant.qualitySample.isNull())
+        return DefaultQuality;
+    const double target = double(variant.codedBytes) * variant.qualitySampleShare;
+    const HeifImage pixels = heifImageOf(variant.qualitySample, variant.qualitySampleDeep, variant);
     const HeifWriter writer(variant);
 
     // Closed in on from both sides: once one quality gave too little and another too

@@ -25,6 +25,16 @@ struct HeifVariant : FormatVariant
     heif_color_profile_type iccType = heif_color_profile_type_prof;
     QByteArray exif, xmp;
     int thumbnailSide = 0; // the longer side of the file's thumbnail; 0 for none
+    // What an HDR picture says of its light and of the display it was mastered on, and
+    // the shape of its pixels: properties of the picture that the swirl leaves true.
+    std::optional<heif_content_light_level> lightLevel;
+    std::optional<heif_mastering_display_colour_volume> masteringDisplay;
+    uint32_t pixelAspectH = 1, pixelAspectV = 1;
+    // A middle part of the picture as it was read, and its share of the whole picture's
+    // area: what the quality that gives the file's own size is found on, since the
+    // swirled picture, richer in detail at its centre, would ask a lower one.
+    QImage qualitySample, qualitySampleDeep;
+    double qualitySampleShare = 1;
 
     bool monochrome() const { return chroma == HeifChroma::Monochrome; }
 };
