@@ -51,10 +51,127 @@ heif_image *rgbImage(const QImage &picture, const HeifRecipe &recipe)
     return image;
 }
 
+// ---- Grids, put together box by box ----
+
+QByteArray bigEndian(quint32 value, int bytes)
+{
+    QByteArray field(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        field[i] = char(value >> (8 * (bytes - 1 - i)));
+    return field;
+}
+
+QByteArray box(const char *type, const QByteArray &payload)
+{
+    return bigEndian(quint32(8 + payload.size()), 4) + type + payload;
+}
+
+QByteArray fullBox(const char *type, int version, quint32 flags, const QByteArray &payload)
+{
+    return box(type, bigEndian(quint32(version) << 24 | flags, 4) + payload);
+}
+
+// The whole box of that type among the boxes of parent (32-bit sizes, as libheif writes).
+QByteArray childBox(const QByteArray &parent, const char *type)
+{
+    for (qsizetype at = 0; at + 8 <= parent.size();) {
+        const qsizetype size = qFromBigEndian<quint32>(parent.constData() + at);
+        if (size < 8)
+            break;
+        if (parent.mid(at + 4, 4) == type)
+            return parent.mid(at, size);
+        at += size;
+    }
+    return {};
+}
+
+// The coded bytes of a one-picture file's only item, by its 'iloc'.
+QByteArray onlyItemData(const QByteArray &file, const QByteArray &meta)
+{
+    const QByteArray iloc = childBox(meta.mid(12), "iloc");
+    const int version = quint8(iloc[8]);
+    const int offsetSize = quint8(iloc[12]) >> 4, lengthSize = quint8(iloc[12]) & 0x0F;
+    const int baseOffsetSize = quint8(iloc[13]) >> 4;
+    qsizetype at = 14 + 2 + 2 + (version == 1 ? 2 : 0) + 2; // to the first item's base offset
+    const auto field = [&](int size) {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | quint8(iloc[at++]);
+        return value;
+    };
+    const quint64 base = field(baseOffsetSize);
+    at += 2; // the extent count
+    const quint64 offset = field(offsetSize), length = field(lengthSize);
+    return file.mid(qsizetype(base + offset), qsizetype(length));
+}
+
+QByteArray gridFile(const QImage &picture, const HeifRecipe &recipe)
+{
+    HeifRecipe tileRecipe = recipe;
+    tileRecipe.gridTile = QSize();
+    const QSize tile = recipe.gridTile;
+    const int columns = (picture.width() + tile.width() - 1) / tile.width();
+    const int rows = (picture.height() + tile.height() - 1) / tile.height();
+    QList<QByteArray> tiles;
+    QByteArray hvcC, colr;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QByteArray file = heifFile(picture.copy(QRect(QPoint(column * tile.width(), row * tile.height()), tile)), tileRecipe);
+            const QByteArray meta = childBox(file.mid(qFromBigEndian<quint32>(file.constData())), "meta");
+            const QByteArray ipco = childBox(childBox(meta.mid(12), "iprp").mid(8), "ipco").mid(8);
+            if (hvcC.isEmpty()) {
+                hvcC = childBox(ipco, "hvcC");
+                colr = childBox(ipco, "colr");
+            }
+            tiles.append(onlyItemData(file, meta));
+        }
+    }
+    const int count = int(tiles.size());
+    // Item 1 is the grid; items 2... its tiles, hidden, in rows. Properties: 1 hvcC, 2 the
+    // tiles' ispe, 3 the grid's ispe, 4 colr.
+    const QByteArray gridData = bigEndian(0, 2) + char(rows - 1) + char(columns - 1)
+        + bigEndian(quint32(picture.width()), 2) + bigEndian(quint32(picture.height()), 2);
+    const auto meta = [&](quint32 dataStart) {
+        QByteArray infe = fullBox("infe", 2, 0, bigEndian(1, 2) + bigEndian(0, 2) + "grid" + '\0');
+        QByteArray references = bigEndian(1, 2) + bigEndian(quint32(count), 2);
+        QByteArray associations = bigEndian(1, 2) + char(2) + char(3) + char(4);
+        QByteArray locations = bigEndian(1, 2) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(dataStart, 4)
+            + bigEndian(quint32(gridData.size()), 4);
+        quint32 offset = dataStart + quint32(gridData.size());
+        for (int i = 0; i < count; ++i) {
+            const quint32 id = quint32(i + 2);
+            infe += fullBox("infe", 2, 1, bigEndian(id, 2) + bigEndian(0, 2) + "hvc1" + '\0');
+            references += bigEndian(id, 2);
+            associations += bigEndian(id, 2) + char(2) + char(0x81) + char(2);
+            locations += bigEndian(id, 2) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(offset, 4)
+                + bigEndian(quint32(tiles[i].size()), 4);
+            offset += quint32(tiles[i].size());
+        }
+        const QByteArray ispe = [](QSize size) {
+            return fullBox("ispe", 0, 0, bigEndian(quint32(size.width()), 4) + bigEndian(quint32(size.height()), 4));
+        }(tile);
+        const QByteArray gridIspe
+            = fullBox("ispe", 0, 0, bigEndian(quint32(picture.width()), 4) + bigEndian(quint32(picture.height()), 4));
+        return fullBox("meta", 0, 0,
+                       fullBox("hdlr", 0, 0, bigEndian(0, 4) + "pict" + QByteArray(13, '\0'))
+                           + fullBox("pitm", 0, 0, bigEndian(1, 2))
+                           + fullBox("iinf", 0, 0, bigEndian(quint32(count + 1), 2) + infe)
+                           + fullBox("iref", 0, 0, box("dimg", references))
+                           + box("iprp", box("ipco", hvcC + ispe + gridIspe + colr)
+                                             + fullBox("ipma", 0, 0, bigEndian(quint32(count + 1), 4) + associations))
+                           + fullBox("iloc", 0, 0, QByteArray("\x44\x00", 2) + bigEndian(quint32(count + 1), 2) + locations));
+    };
+    const QByteArray fileType = box("ftyp", QByteArray("heic") + bigEndian(0, 4) + "mif1heic");
+    const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
+    return fileType + meta(dataStart) + box("mdat", gridData + tiles.join());
+}
+
 } // namespace
 
 QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
 {
+    if (!recipe.gridTile.isEmpty())
+        return gridFile(picture, recipe);
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
     heif_context_get_encoder_for_format(context, recipe.avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder);
@@ -65,17 +182,19 @@ QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
     heif_encoder_set_parameter_string(encoder, "chroma", recipe.lossless ? "444" : recipe.chroma);
 
     heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
-    nclx->color_primaries = heif_color_primaries_ITU_R_BT_709_5;
-    nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
-    nclx->matrix_coefficients = recipe.lossless ? heif_matrix_coefficients_RGB_GBR : heif_matrix_coefficients_ITU_R_BT_601_6;
-    nclx->full_range_flag = 1;
+    nclx->color_primaries = heif_color_primaries(recipe.primaries);
+    nclx->transfer_characteristics = heif_transfer_characteristics(recipe.transfer);
+    nclx->matrix_coefficients = recipe.lossless ? heif_matrix_coefficients_RGB_GBR : heif_matrix_coefficients(recipe.matrix);
+    nclx->full_range_flag = recipe.fullRange;
     heif_encoding_options *options = heif_encoding_options_alloc();
     options->output_nclx_profile = nclx;
     options->image_orientation = heif_orientation(recipe.orientation);
     options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
+    options->macOS_compatibility_workaround_no_nclx_profile = !recipe.nclx;
 
     heif_image *image = rgbImage(picture, recipe);
-    heif_image_set_nclx_color_profile(image, nclx);
+    if (recipe.nclx)
+        heif_image_set_nclx_color_profile(image, nclx);
     if (!recipe.icc.isEmpty())
         heif_image_set_raw_color_profile(image, "prof", recipe.icc.constData(), size_t(recipe.icc.size()));
     if (recipe.maxContentLight > 0) {

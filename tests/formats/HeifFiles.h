@@ -16,15 +16,22 @@ struct HeifRecipe
     bool monochrome = false;
     bool lossless = false;      // with 4:4:4 and the identity matrix
     int quality = 60;
+    // The nclx colour description, or none (as iPhones write HEIC, with an ICC profile).
+    bool nclx = true;
+    int primaries = 1, transfer = 13, matrix = 1;
+    bool fullRange = true;
     bool alpha = false;
     int orientation = 1;        // heif_orientation, written as irot/imir
     int thumbnailSide = 0;      // 0: no thumbnail
     bool twoImages = false;     // a second top-level picture beside the first
     int maxContentLight = 0;    // an HDR picture's light levels (clli), 0 for none
+    QSize gridTile;             // not empty: a grid of tiles of this size, as iPhones write
     QByteArray icc, exif, xmp;
 };
 
-// The picture's samples at the recipe's depth are its RGBA64 pixels rescaled.
+// The picture's samples at the recipe's depth are its RGBA64 pixels rescaled. A grid
+// (which libheif does not write) is put together from tiles libheif encoded: each
+// tile's coded picture and the first tile's decoder configuration and colour.
 QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe);
 
 // What the saved file says of itself.

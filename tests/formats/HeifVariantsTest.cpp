@@ -71,11 +71,16 @@ const HeifRow lossyRows[] = {
     {"HeicEightBit420", {}},
     {"HeicEightBit444", recipe([](HeifRecipe &r) { r.chroma = "444"; })},
     {"HeicTenBit420", recipe([](HeifRecipe &r) { r.bitDepth = 10; })},
-    {"HeicTenBitHdrWithLightLevels", recipe([](HeifRecipe &r) { r.bitDepth = 10, r.maxContentLight = 1000; })},
+    {"HeicTenBitHdrWithLightLevels", recipe([](HeifRecipe &r) {
+         r.bitDepth = 10, r.maxContentLight = 1000, r.primaries = 9, r.transfer = 16, r.matrix = 9;
+     })},
+    {"HeicLimitedRangeBt601", recipe([](HeifRecipe &r) { r.matrix = 6, r.transfer = 6, r.fullRange = false; })},
+    {"HeicIccWithoutNclxAsIphonesWriteIt", recipe([](HeifRecipe &r) { r.nclx = false, r.icc = smallIccProfile(); })},
     {"HeicWithAlpha", recipe([](HeifRecipe &r) { r.alpha = true; })},
     {"HeicWithExifXmpIccAndThumbnail", recipe([](HeifRecipe &r) { withMetadata(r); })},
     {"HeicTurnedByIrot", recipe([](HeifRecipe &r) { r.orientation = 6; })},
     {"HeicMonochrome", recipe([](HeifRecipe &r) { r.monochrome = true; })},
+    {"HeicGridOf64PixelTiles", recipe([](HeifRecipe &r) { r.gridTile = QSize(64, 64); })},
     {"AvifEightBit420", recipe([](HeifRecipe &r) { r.avif = true; })},
     {"AvifTenBit422", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "422"; })},
     {"AvifTwelveBit444WithMetadata", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 12, r.chroma = "444", withMetadata(r); })},
@@ -101,6 +106,7 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     ASSERT_EQ(sniffPictureFormat(saved), PictureFormat::Heif);
     const HeifFacts before = heifFacts(file), after = heifFacts(saved);
     ASSERT_EQ(before.topLevelImages, 1) << "the fixture";
+    ASSERT_EQ(before.primaries, recipe().nclx ? recipe().primaries : -1) << "the fixture's nclx";
     EXPECT_EQ(after.topLevelImages, 1);
     EXPECT_EQ(after.avif, before.avif);
     EXPECT_EQ(after.bitDepth, before.bitDepth);
@@ -213,6 +219,20 @@ TEST(HeifOrientation, IrotIsAppliedAndNotWrittenAgain)
     EXPECT_TRUE(samePixels(saved, decodedPixels(heifFile(deepPhoto(false), upright)).transformed(QTransform().rotate(90))));
 }
 
+// Tiles joined in their places and cut to the grid's size: the picture is the photo the
+// tiles were cut from, to within what coding them lost.
+TEST(HeifGrid, TilesAreJoinedInPlace)
+{
+    HeifRecipe grid;
+    grid.gridTile = QSize(64, 64);
+    const QImage photo = deepPhoto(false).convertToFormat(QImage::Format_RGB32);
+
+    const QImage joined = decodedPixels(heifFile(deepPhoto(false), grid));
+
+    ASSERT_EQ(joined.size(), PictureSize);
+    EXPECT_GE(psnr(joined, photo), 32);
+}
+
 QByteArray withBrandReplaced(QByteArray file, QByteArrayView brand, QByteArrayView by)
 {
     const qsizetype at = file.indexOf(brand.toByteArray());
@@ -221,7 +241,7 @@ QByteArray withBrandReplaced(QByteArray file, QByteArrayView brand, QByteArrayVi
     return file;
 }
 
-QByteArray heicOf(std::function<void(HeifRecipe &)> change)
+QByteArray heifOf(std::function<void(HeifRecipe &)> change)
 {
     return heifFile(deepPhoto(false), recipe(std::move(change)));
 }
@@ -234,12 +254,23 @@ QByteArray declaringWidth(QByteArray file, quint32 width)
     return file;
 }
 
+// A ten-bit AVIF that says it is 4:2:0, which libheif would hand libaom in a profile
+// that aborts it: made from a 4:2:2 one, since this libheif writes no other.
+QByteArray tenBitAvifSaying420()
+{
+    QByteArray file = heifOf([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "422"; });
+    const qsizetype av1C = file.indexOf("av1C");
+    file[av1C + 4 + 2] = char(file[av1C + 4 + 2] | 0x04); // chroma_subsampling_y
+    return file;
+}
+
 const RefusedFile refusedFiles[] = {
-    {"TwoTopLevelPictures", [] { return heicOf([](HeifRecipe &r) { r.twoImages = true; }); }, DecodeProblem::SeveralPictures},
-    {"ImageSequenceBrand", [] { return withBrandReplaced(heicOf([](HeifRecipe &) {}), "mif1", "msf1"); },
+    {"TwoTopLevelPictures", [] { return heifOf([](HeifRecipe &r) { r.twoImages = true; }); }, DecodeProblem::SeveralPictures},
+    {"ImageSequenceBrand", [] { return withBrandReplaced(heifOf([](HeifRecipe &) {}), "mif1", "msf1"); },
      DecodeProblem::SeveralPictures},
-    {"CutShort", [] { return heicOf([](HeifRecipe &) {}).chopped(200); }, DecodeProblem::Damaged},
-    {"DeclaresFortyThousandPixelsWide", [] { return declaringWidth(heicOf([](HeifRecipe &) {}), 40000); },
+    {"CutShort", [] { return heifOf([](HeifRecipe &) {}).chopped(200); }, DecodeProblem::Damaged},
+    {"TenBitAvifOtherThan422", tenBitAvifSaying420, DecodeProblem::UnsupportedVariant},
+    {"DeclaresFortyThousandPixelsWide", [] { return declaringWidth(heifOf([](HeifRecipe &) {}), 40000); },
      DecodeProblem::TooLarge},
 };
 

@@ -67,6 +67,9 @@ QByteArray HeifWriter::encoded(const heif_image *image, int quality, const QByte
     std::optional<heif_color_profile_nclx> nclx = m_variant.nclx;
     options->output_nclx_profile = nclx ? &*nclx : nullptr;
     options->save_two_colr_boxes_when_ICC_and_nclx_available = nclx && !m_variant.icc.isEmpty();
+    // libheif leaves the nclx box out of HEIC files unless told otherwise, as Apple's
+    // readers once refused it: a file that had one keeps it, one without stays without.
+    options->macOS_compatibility_workaround_no_nclx_profile = !nclx;
 
     heif_image_handle *handle = nullptr;
     checkEncoded(heif_context_encode_image(context.get(), image, encoder.get(), options.get(), &handle));
