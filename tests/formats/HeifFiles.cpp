@@ -40,8 +40,9 @@ heif_image *rgbImage(const QImage &picture, const HeifRecipe &recipe)
     for (int y = 0; y < wide.height(); ++y) {
         const auto *from = reinterpret_cast<const QRgba64 *>(wide.constScanLine(y));
         for (int x = 0; x < wide.width(); ++x) {
-            const int samples[4] = {from[x].red() * max / 65535, from[x].green() * max / 65535,
-                                    from[x].blue() * max / 65535, from[x].alpha() * max / 65535};
+            const QRgba64 pixel = recipe.premultiplied ? from[x].premultiplied() : from[x];
+            const int samples[4] = {pixel.red() * max / 65535, pixel.green() * max / 65535, pixel.blue() * max / 65535,
+                                    pixel.alpha() * max / 65535};
             for (int c = 0; c < channels; ++c)
                 put(plane + qsizetype(y) * stride, x * channels + c, samples[c]);
             if (alphaPlane)
@@ -195,6 +196,7 @@ QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
     heif_image *image = rgbImage(picture, recipe);
     if (recipe.nclx)
         heif_image_set_nclx_color_profile(image, nclx);
+    heif_image_set_premultiplied_alpha(image, recipe.premultiplied);
     if (!recipe.icc.isEmpty())
         heif_image_set_raw_color_profile(image, "prof", recipe.icc.constData(), size_t(recipe.icc.size()));
     if (recipe.maxContentLight > 0) {
@@ -244,6 +246,7 @@ HeifFacts heifFacts(const QByteArray &file)
     heif_context_get_primary_image_handle(context, &handle);
     facts.bitDepth = heif_image_handle_get_luma_bits_per_pixel(handle);
     facts.alpha = heif_image_handle_has_alpha_channel(handle);
+    facts.premultiplied = heif_image_handle_is_premultiplied_alpha(handle);
     facts.thumbnails = heif_image_handle_get_number_of_thumbnails(handle);
     heif_color_profile_nclx *nclx = nullptr;
     if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
@@ -251,8 +254,8 @@ HeifFacts heifFacts(const QByteArray &file)
         facts.transfer = nclx->transfer_characteristics;
         facts.matrix = nclx->matrix_coefficients;
         facts.fullRange = nclx->full_range_flag;
-        heif_nclx_color_profile_free(nclx);
     }
+    heif_nclx_color_profile_free(nclx);
     facts.icc.resize(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)));
     if (!facts.icc.isEmpty())
         heif_image_handle_get_raw_color_profile(handle, facts.icc.data());

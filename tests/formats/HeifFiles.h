@@ -21,6 +21,7 @@ struct HeifRecipe
     int primaries = 1, transfer = 13, matrix = 1;
     bool fullRange = true;
     bool alpha = false;
+    bool premultiplied = false; // colours stored multiplied by their alpha
     int orientation = 1;        // heif_orientation, written as irot/imir
     int thumbnailSide = 0;      // 0: no thumbnail
     bool twoImages = false;     // a second top-level picture beside the first
@@ -42,6 +43,7 @@ struct HeifFacts
     int bitDepth = 0;
     int chroma = -1; // heif_chroma of the primary as it is coded
     bool alpha = false;
+    bool premultiplied = false;
     int thumbnails = 0;
     int primaries = -1, transfer = -1, matrix = -1, fullRange = -1; // -1: no nclx
     int maxContentLight = -1, maxAverageLight = -1; // -1: no clli

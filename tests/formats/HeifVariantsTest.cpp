@@ -89,6 +89,7 @@ const HeifRow lossyRows[] = {
 const HeifRow losslessRows[] = {
     {"AvifLossless", recipe([](HeifRecipe &r) { r.avif = r.lossless = true; })},
     {"AvifLosslessWithAlpha", recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = true; })},
+    {"AvifLosslessPremultipliedAlpha", recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = r.premultiplied = true; })},
     {"AvifLosslessTwelveBit", recipe([](HeifRecipe &r) { r.avif = r.lossless = true, r.bitDepth = 12; })},
 };
 
@@ -112,6 +113,7 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     EXPECT_EQ(after.bitDepth, before.bitDepth);
     EXPECT_EQ(after.chroma, before.chroma) << "heif_chroma";
     EXPECT_EQ(after.alpha, before.alpha);
+    EXPECT_EQ(after.premultiplied, before.premultiplied);
     EXPECT_EQ(after.primaries, before.primaries);
     EXPECT_EQ(after.transfer, before.transfer);
     EXPECT_EQ(after.matrix, before.matrix);

@@ -71,10 +71,11 @@ int thumbnailSide(const heif_image_handle *handle)
 void readColourDescription(const heif_image_handle *handle, HeifVariant &variant)
 {
     heif_color_profile_nclx *nclx = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok && nclx) {
+    const heif_error nclxRead = heif_image_handle_get_nclx_color_profile(handle, &nclx);
+    // libheif hands over the profile even when it refuses the values in it.
+    const HeifNclx owned(nclx);
+    if (nclxRead.code == heif_error_Ok && nclx)
         variant.nclx = *nclx;
-        heif_nclx_color_profile_free(nclx);
-    }
     const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
     if (iccSize > 0) {
         variant.icc = QByteArray(qsizetype(iccSize), Qt::Uninitialized);
@@ -126,14 +127,16 @@ HeifImage decodedImage(const heif_image_handle *handle, const HeifVariant &varia
         throw std::bad_alloc();
     options->convert_hdr_to_8bit = 0;
     heif_image *image = nullptr;
-    if (variant.monochrome()) {
-        checkDecoded(heif_decode_image(handle, &image, heif_colorspace_monochrome, heif_chroma_monochrome, options.get()));
-    } else {
-        const heif_chroma chroma = variant.bitDepth > 8
-            ? (variant.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-            : (variant.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-        checkDecoded(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options.get()));
-    }
+    // Grey as it is coded, so that it is written back unconverted; libheif 1.15 gives
+    // a grid of grey tiles only in colour.
+    if (variant.monochrome()
+        && heif_decode_image(handle, &image, heif_colorspace_monochrome, heif_chroma_monochrome, options.get()).code
+            == heif_error_Ok)
+        return HeifImage(image);
+    const heif_chroma chroma = variant.bitDepth > 8
+        ? (variant.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+        : (variant.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    checkDecoded(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options.get()));
     return HeifImage(image);
 }
 

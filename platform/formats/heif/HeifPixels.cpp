@@ -62,12 +62,12 @@ uint8_t *writtenPlane(heif_image *image, heif_channel channel, QSize size, int b
 }
 
 // The pixel at (x, y) of a decoded picture at the file's depth.
-Channels decodedChannels(const Plane &colour, const Plane &alpha, const HeifVariant &variant, int x, int y)
+Channels decodedChannels(const Plane &colour, const Plane &alpha, bool grey, const HeifVariant &variant, int x, int y)
 {
     const bool wide = variant.bitDepth > 8;
     const quint32 opaque = largestSample(variant);
     const uint8_t *row = colour.bits + qsizetype(y) * colour.stride;
-    if (variant.monochrome()) {
+    if (grey) {
         const quint32 level = sampleAt(row, x, wide);
         const quint32 a = alpha.bits ? sampleAt(alpha.bits + qsizetype(y) * alpha.stride, x, wide) : opaque;
         return {level, level, level, a};
@@ -128,11 +128,12 @@ void readPictureProperties(const heif_image *decoded, HeifVariant &variant)
 
 HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
 {
-    const QSize size(heif_image_get_width(decoded, variant.monochrome() ? heif_channel_Y : heif_channel_interleaved),
-                     heif_image_get_height(decoded, variant.monochrome() ? heif_channel_Y : heif_channel_interleaved));
+    const bool grey = heif_image_get_colorspace(decoded) == heif_colorspace_monochrome;
+    const heif_channel main = grey ? heif_channel_Y : heif_channel_interleaved;
+    const QSize size(heif_image_get_width(decoded, main), heif_image_get_height(decoded, main));
     checkDeclaredSize(size);
-    const Plane colour = readPlane(decoded, variant.monochrome() ? heif_channel_Y : heif_channel_interleaved);
-    const Plane alpha = variant.monochrome() && variant.alpha ? readPlane(decoded, heif_channel_Alpha) : Plane{};
+    const Plane colour = readPlane(decoded, main);
+    const Plane alpha = grey && variant.alpha ? readPlane(decoded, heif_channel_Alpha) : Plane{};
     const quint32 max = largestSample(variant);
     const bool deep = variant.bitDepth > 8;
 
@@ -144,7 +145,7 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
         auto *to = reinterpret_cast<QRgb *>(pixels.image.scanLine(y));
         auto *deepTo = deep ? reinterpret_cast<QRgba64 *>(pixels.deep.scanLine(y)) : nullptr;
         for (int x = 0; x < size.width(); ++x) {
-            const Channels c = decodedChannels(colour, alpha, variant, x, y);
+            const Channels c = decodedChannels(colour, alpha, grey, variant, x, y);
             if (deep) {
                 deepTo[x] = QRgba64::fromRgba64(quint16(rescaled(c[0], max, 0xFFFF)), quint16(rescaled(c[1], max, 0xFFFF)),
                                                 quint16(rescaled(c[2], max, 0xFFFF)), quint16(rescaled(c[3], max, 0xFFFF)));

@@ -3,8 +3,8 @@
 #include "HeifHandles.h"
 #include "HeifVariant.h"
 
-// A decoded heif_image (interleaved RGB or RGBA, or monochrome planes, at the file's
-// depth) as the working picture: eight bits a channel, and for deeper files the same
+// A decoded heif_image (interleaved RGB or RGBA, or monochrome planes, at the
+// variant's depth) as the working picture: eight bits a channel, and for deeper files the same
 // pixels as RGBA64, of which the working picture is the reduction.
 struct HeifPixels
 {
