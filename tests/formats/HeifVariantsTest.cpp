@@ -294,6 +294,7 @@ struct BrandRow
     const char *name;
     QByteArray head;
     bool recognised;
+    bool cutShort = false; // too short to show its brands, but begun as a HEIF file is
 };
 
 std::ostream &operator<<(std::ostream &out, const BrandRow &row)
@@ -319,6 +320,9 @@ const BrandRow brandRows[] = {
     {"JpegXlContainerType", fileTypeBox("jxl ", {"jxl "}), false},
     {"CutInsideItsFileTypeBox", fileTypeBox("mp41", {"heic", "isom"}).first(22), true},
     {"FileTypeBoxTooShortForItsBrands", fileTypeBox("heic", {}).replace(3, 1, "\x0C"), false},
+    {"CutInsideTheBoxType", fileTypeBox("heic", {"mif1"}).first(6), false, true},
+    {"CutInsideTheMajorBrand", fileTypeBox("heic", {"mif1"}).first(10), false, true},
+    {"FourBytesOnly", fileTypeBox("heic", {"mif1"}).first(4), false, false},
 };
 
 class HeifBrands : public ::testing::TestWithParam<BrandRow>
@@ -328,6 +332,7 @@ class HeifBrands : public ::testing::TestWithParam<BrandRow>
 TEST_P(HeifBrands, RecognisedByTheFileTypeBoxAlone)
 {
     EXPECT_EQ(HeifCodec().recognises(GetParam().head), GetParam().recognised);
+    EXPECT_EQ(HeifCodec().startsCutShort(GetParam().head), GetParam().cutShort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heif, HeifBrands, ::testing::ValuesIn(brandRows),
