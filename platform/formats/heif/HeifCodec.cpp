@@ -13,12 +13,14 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
 namespace {
 
 constexpr int DeepestBits = 12; // the most either encoder writes
+constexpr int ThinnestThumbnail = 8;
 
 HeifImageHandle primaryHandle(heif_context *context)
 {
@@ -187,6 +189,12 @@ QByteArray HeifCodec::encode(const Picture &picture) const
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
     const int quality = variant.lossless ? 0 : estimatedQuality(variant);
     const HeifImage image = heifImageOf(picture.image, picture.deep, variant);
-    return HeifWriter(variant).encoded(image.get(), quality, exifForResult(variant.exif, picture.image.size()),
-                                       xmpForResult(variant.xmp));
+    const QSize size = picture.image.size();
+    HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp)};
+    // libheif 1.15 refuses a thumbnail no smaller than the picture and crashes scaling
+    // the picture to one a pixel thin, as a damaged file may declare: then none is made.
+    const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
+    if (variant.thumbnailSide < longer && qint64(shorter) * variant.thumbnailSide / longer >= ThinnestThumbnail)
+        extras.thumbnailSide = variant.thumbnailSide;
+    return HeifWriter(variant).encoded(image.get(), quality, extras);
 }

@@ -55,7 +55,7 @@ HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
     return owned;
 }
 
-QByteArray HeifWriter::encoded(const heif_image *image, int quality, const QByteArray &exif, const QByteArray &xmp) const
+QByteArray HeifWriter::encoded(const heif_image *image, int quality, const HeifFileExtras &extras) const
 {
     const HeifContext context(heif_context_alloc());
     const HeifEncodingOptions options(heif_encoding_options_alloc());
@@ -74,16 +74,18 @@ QByteArray HeifWriter::encoded(const heif_image *image, int quality, const QByte
     heif_image_handle *handle = nullptr;
     checkEncoded(heif_context_encode_image(context.get(), image, encoder.get(), options.get(), &handle));
     const HeifImageHandle primary(handle);
-    if (m_variant.thumbnailSide > 0) {
+    if (extras.thumbnailSide > 0) {
         heif_image_handle *thumbnail = nullptr;
         checkEncoded(heif_context_encode_thumbnail(context.get(), image, primary.get(), encoder.get(), options.get(),
-                                                   m_variant.thumbnailSide, &thumbnail));
+                                                   extras.thumbnailSide, &thumbnail));
         heif_image_handle_release(thumbnail);
     }
-    if (!exif.isEmpty())
-        checkEncoded(heif_context_add_exif_metadata(context.get(), primary.get(), exif.constData(), int(exif.size())));
-    if (!xmp.isEmpty())
-        checkEncoded(heif_context_add_XMP_metadata(context.get(), primary.get(), xmp.constData(), int(xmp.size())));
+    if (!extras.exif.isEmpty())
+        checkEncoded(heif_context_add_exif_metadata(context.get(), primary.get(), extras.exif.constData(),
+                                                    int(extras.exif.size())));
+    if (!extras.xmp.isEmpty())
+        checkEncoded(heif_context_add_XMP_metadata(context.get(), primary.get(), extras.xmp.constData(),
+                                                   int(extras.xmp.size())));
 
     QByteArray bytes;
     heif_writer writer{1, appended};
