@@ -97,15 +97,25 @@ bool av1EncoderWrites(const HeifVariant &variant)
         || (variant.chroma == HeifChroma::Yuv422 && !variant.lossless && !variant.alpha);
 }
 
+// RGB coded as it is (the identity matrix) has no chroma to subsample: a file that
+// says both is one libheif reads but no encoder writes back.
+bool samplingFitsTheMatrix(const HeifVariant &variant)
+{
+    return !variant.nclx || variant.nclx->matrix_coefficients != heif_matrix_coefficients_RGB_GBR
+        || variant.chroma == HeifChroma::Yuv444 || variant.monochrome();
+}
+
 std::shared_ptr<HeifVariant> variantOf(const QByteArray &file, const QList<QByteArray> &brands,
                                        const heif_image_handle *handle)
 {
     auto variant = std::make_shared<HeifVariant>();
-    variant->compression = brands.contains("avif") ? heif_compression_AV1 : heif_compression_HEVC;
+    const HeifCodedPrimary coded = codedPrimary(file);
+    // The coded picture's own configuration decides; the brands only where it is not found.
+    const bool av1 = coded.coding == HeifCoding::Unknown ? brands.contains("avif") : coded.coding == HeifCoding::Av1;
+    variant->compression = av1 ? heif_compression_AV1 : heif_compression_HEVC;
     variant->bitDepth = heif_image_handle_get_luma_bits_per_pixel(handle);
     if (variant->bitDepth != 8 && variant->bitDepth != 10 && variant->bitDepth != DeepestBits)
         throw DecodeFailure(variant->bitDepth < 8 ? DecodeProblem::Damaged : DecodeProblem::UnsupportedVariant);
-    const HeifCodedPrimary coded = codedPrimary(file);
     if (coded.chroma != HeifChroma::Unknown)
         variant->chroma = coded.chroma;
     variant->codedBytes = coded.codedBytes;
@@ -117,7 +127,7 @@ std::shared_ptr<HeifVariant> variantOf(const QByteArray &file, const QList<QByte
     variant->exif = exifBlock(metadataBlock(handle, "Exif"));
     variant->xmp = metadataBlock(handle, "mime", "application/rdf+xml");
     variant->thumbnailSide = thumbnailSide(handle);
-    if (!av1EncoderWrites(*variant))
+    if (!av1EncoderWrites(*variant) || !samplingFitsTheMatrix(*variant))
         throw DecodeFailure(DecodeProblem::UnsupportedVariant);
     return variant;
 }

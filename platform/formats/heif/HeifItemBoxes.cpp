@@ -172,14 +172,20 @@ HeifChroma chromaOfAv1Configuration(QByteArrayView av1C)
     return HeifChroma::Yuv444;
 }
 
-HeifChroma chromaOfItem(QByteArrayView meta, quint64 item)
+struct Configuration
+{
+    HeifCoding coding = HeifCoding::Unknown;
+    HeifChroma chroma = HeifChroma::Unknown;
+};
+
+Configuration configurationOfItem(QByteArrayView meta, quint64 item)
 {
     const auto iprp = childPayload(meta, "iprp");
     if (!iprp)
-        return HeifChroma::Unknown;
+        return {};
     const auto ipco = childPayload(*iprp, "ipco");
     if (!ipco)
-        return HeifChroma::Unknown;
+        return {};
     const std::vector<Box> properties = childBoxes(*ipco);
     for (const Box &ipma : childBoxes(*iprp)) {
         if (ipma.type != "ipma")
@@ -193,12 +199,12 @@ HeifChroma chromaOfItem(QByteArrayView meta, quint64 item)
                 continue;
             const Box &property = properties[index - 1];
             if (property.type == "hvcC")
-                return chromaOfHevcConfiguration(property.payload);
+                return {HeifCoding::Hevc, chromaOfHevcConfiguration(property.payload)};
             if (property.type == "av1C")
-                return chromaOfAv1Configuration(property.payload);
+                return {HeifCoding::Av1, chromaOfAv1Configuration(property.payload)};
         }
     }
-    return HeifChroma::Unknown;
+    return {};
 }
 
 // The lengths of every extent of each item, from 'iloc'.
@@ -257,12 +263,14 @@ HeifCodedPrimary codedPrimary(const QByteArray &file)
     const auto primary = primaryItem(children);
     if (!primary)
         return coded;
-    coded.chroma = chromaOfItem(children, *primary);
-    if (coded.chroma == HeifChroma::Unknown) {
+    Configuration configuration = configurationOfItem(children, *primary);
+    if (configuration.coding == HeifCoding::Unknown) {
         const QList<quint64> tiles = derivedFrom(children, *primary);
         if (!tiles.isEmpty())
-            coded.chroma = chromaOfItem(children, tiles.first());
+            configuration = configurationOfItem(children, tiles.first());
     }
+    coded.coding = configuration.coding;
+    coded.chroma = configuration.chroma;
     coded.codedBytes = codedBytesOf(children, *primary);
     return coded;
 }

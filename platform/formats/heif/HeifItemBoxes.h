@@ -5,11 +5,13 @@
 // How a HEIF file's primary picture is coded, read from its boxes: what libheif does
 // not say of an image handle.
 enum class HeifChroma { Unknown, Monochrome, Yuv420, Yuv422, Yuv444 };
+enum class HeifCoding { Unknown, Hevc, Av1 };
 
 struct HeifCodedPrimary
 {
-    // The sampling of the first coded item of the primary picture (itself, or the first
-    // tile of a grid), from its 'hvcC' or 'av1C' property.
+    // The codec and sampling of the first coded item of the primary picture (itself, or
+    // the first tile of a grid), from its 'hvcC' or 'av1C' property.
+    HeifCoding coding = HeifCoding::Unknown;
     HeifChroma chroma = HeifChroma::Unknown;
     // The bytes of coded picture data of the primary item and its tiles, by 'iloc'.
     qint64 codedBytes = 0;
