@@ -27,7 +27,7 @@ twist=90
 
 install_missing() {
     local missing=()
-    local wanted=(time libjxl-tools)
+    local wanted=(time libjxl-tools libheif-examples)
     [ "$peers" = none ] || wanted+=(graphicsmagick imagemagick)
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -254,3 +254,33 @@ END {
             ms["JpegEncodeLibjpeg " luma], ms["JpegEncodeStrips " luma],
             ms["JpegEncodeStrips " luma] / ms["JpegEncodeLibjpeg " luma], same[luma] == 1 ? "yes" : "NO"
 }'
+
+# HEIC and AVIF, 4000 x 3000 made from the JPEG at heif-enc's default quality: the OK job
+# against libheif's own tools decoding the file and encoding the picture again at that
+# quality (heif-convert, then heif-enc), the floor for a job that must do both.
+for kind in heic avif; do
+    heif-enc -q 50 -o "$work/original.$kind" "$work/original.jpg" >/dev/null
+done
+: >"$work/results"
+for run in $(seq "$runs"); do
+    echo "HEIF run $run of $runs" >&2
+    for kind in heic avif; do
+        cp "$work/original.$kind" "$work/job.$kind"
+        measure vorlix "$kind" "$build/bench/vorlix_ok_job" "$work/job.$kind" "$twist"
+        measure heif-tools "$kind" sh -c 'heif-convert "$1" "$2" >/dev/null && heif-enc -q 50 -o "$3" "$2" >/dev/null' \
+            _ "$work/original.$kind" "$work/decoded-$kind.png" "$work/tools.$kind"
+    done
+done
+# heif_median TOOL CASE FIELD: the median of that field over the runs.
+heif_median() {
+    awk -v key="$1 $2" -v field="$3" '$1 " " $2 == key { print $field }' "$work/results" | sort -g \
+        | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+echo
+echo "HEIF 4000 x 3000, medians: the OK job against heif-convert + heif-enc of the same file"
+for kind in heic avif; do
+    ok=$(heif_median vorlix "$kind" 7) tools=$(heif_median heif-tools "$kind" 3)
+    printf '  %-5s OK-exit %6.2f s, whole %6.2f s, cpu %6.2f s; tools %6.2f s, cpu %6.2f s; OK-exit / tools %5.2f x\n' \
+        "$kind" "$ok" "$(heif_median vorlix "$kind" 3)" "$(heif_median vorlix "$kind" 4)" "$tools" \
+        "$(heif_median heif-tools "$kind" 4)" "$(awk -v a="$ok" -v b="$tools" 'BEGIN { print a / b }')"
+done

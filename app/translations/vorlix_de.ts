@@ -63,7 +63,7 @@
         <source>Usage: vorlix PICTURE
 Shows a small dialog to swirl PICTURE about its centre. OK writes the swirled
 picture over the same file; Cancel leaves the file as it was.
-Reads BMP, PNG, JPEG, GIF, TIFF, WebP and JPEG XL.
+Reads BMP, PNG, JPEG, GIF, TIFF, WebP, JPEG XL, HEIC and AVIF.
 The whole command text is the path.
   -h, --help  show this text
   --version   show the version
@@ -71,7 +71,7 @@ The whole command text is the path.
         <translation>Aufruf: vorlix BILD
 Zeigt einen kleinen Dialog, um BILD um seine Mitte zu verwirbeln. OK schreibt das
 verwirbelte Bild über dieselbe Datei; Abbrechen lässt die Datei, wie sie war.
-Liest BMP, PNG, JPEG, GIF, TIFF, WebP und JPEG XL.
+Liest BMP, PNG, JPEG, GIF, TIFF, WebP, JPEG XL, HEIC und AVIF.
 Der ganze Befehlstext ist der Pfad.
   -h, --help  diesen Text zeigen
   --version   die Version zeigen

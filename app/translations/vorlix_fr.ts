@@ -63,7 +63,7 @@
         <source>Usage: vorlix PICTURE
 Shows a small dialog to swirl PICTURE about its centre. OK writes the swirled
 picture over the same file; Cancel leaves the file as it was.
-Reads BMP, PNG, JPEG, GIF, TIFF, WebP and JPEG XL.
+Reads BMP, PNG, JPEG, GIF, TIFF, WebP, JPEG XL, HEIC and AVIF.
 The whole command text is the path.
   -h, --help  show this text
   --version   show the version
@@ -71,8 +71,8 @@ The whole command text is the path.
         <translation>Utilisation : vorlix IMAGE
 Ouvre un petit dialogue pour faire tourbillonner IMAGE autour de son centre. OK
 enregistre l&apos;image dans le même fichier ; Annuler laisse le fichier tel quel.
-Lit les formats BMP, PNG, JPEG, GIF, TIFF, WebP et JPEG XL. Tout le texte de la
-commande est le chemin.
+Lit les formats BMP, PNG, JPEG, GIF, TIFF, WebP, JPEG XL, HEIC et AVIF. Tout le
+texte de la commande est le chemin.
   -h, --help  afficher ce texte
   --version   afficher la version
 </translation>

@@ -2,6 +2,7 @@
 
 #include "BmpCodec.h"
 #include "GifCodec.h"
+#include "HeifCodec.h"
 #include "JpegCodec.h"
 #include "JxlCodec.h"
 #include "PngCodec.h"
@@ -22,8 +23,8 @@ std::span<const PictureCodec *const> pictureCodecs()
     static const TiffCodec tiff;
     static const WebPCodec webp;
     static const JxlCodec jxl;
-    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp,
-                                                 &jxl};
+    static const HeifCodec heif;
+    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp, &jxl, &heif};
     return codecs;
 }
 

@@ -3,6 +3,13 @@
 // The formats whose codecs may read a user's file; everything else is refused unread.
 // Each readable format has one codec, which recognises its files by their first bytes.
 enum class PictureFormat {
-    Unknown, Bmp, Png, Jpeg, Gif, Tiff, WebP,
+    Unknown,
+    Bmp,
+    Png,
+    Jpeg,
+    Gif,
+    Tiff,
+    WebP,
     JpegXl,
+    Heif, // HEIC and AVIF
 };

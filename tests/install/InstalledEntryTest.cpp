@@ -167,6 +167,10 @@ TEST_F(InstalledVorlix, FileManagerActionsOfferTheFilterForExactlyTheFormatsItRe
         const QString example = QStringLiteral("picture.") + extension;
         read << mimeTypes.mimeTypeForFile(example, QMimeDatabase::MatchExtension).name();
     }
+    // The HEIF codec reads AVIF too; image/heic is the name some systems still give
+    // HEIC files, an alias of image/heif.
+    read << mimeTypes.mimeTypeForFile(QStringLiteral("picture.avif"), QMimeDatabase::MatchExtension).name()
+         << QStringLiteral("image/heic");
     EXPECT_EQ(typesOf(DesktopEntry::read(dolphinMenuPath()).value(QStringLiteral("MimeType"))), read);
     const DesktopEntry nemo = DesktopEntry::read(nemoActionPath(), QStringLiteral("Nemo Action"));
     EXPECT_EQ(typesOf(nemo.value(QStringLiteral("Mimetypes"))), read);
@@ -230,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Pictures, InstalledVorlixForType,
                          testing::Values(PictureTypeRow{"Png", "image/png"}, PictureTypeRow{"Jpeg", "image/jpeg"},
                                          PictureTypeRow{"WebP", "image/webp"}, PictureTypeRow{"Tiff", "image/tiff"},
                                          PictureTypeRow{"Bmp", "image/bmp"}, PictureTypeRow{"Gif", "image/gif"},
-                                         PictureTypeRow{"JpegXl", "image/jxl"}),
+                                         PictureTypeRow{"JpegXl", "image/jxl"}, PictureTypeRow{"Heif", "image/heif"},
+                                         PictureTypeRow{"Avif", "image/avif"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(InstalledVorlix, ManPageSaysWhatTheProgramDoesAndHowItEnds)

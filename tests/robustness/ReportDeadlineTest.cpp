@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -27,6 +28,22 @@ QByteArray cutPicture()
     picture.fill(qRgb(40, 90, 160));
     const QByteArray png = encodedAs(picture, "png");
     return png.left(png.size() * 9 / 10);
+}
+
+// The largest single mapping of the process: the decoded picture's pixels are one
+// region larger than any library, stack or allocator arena.
+qint64 largestMapping(pid_t pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 largest = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        if (range.size() == 2)
+            largest = std::max(largest, qint64(range[1].toULongLong(nullptr, 16) - range[0].toULongLong(nullptr, 16)));
+    }
+    return largest;
 }
 
 QByteArray mainThreadWaitsIn(pid_t pid)
@@ -51,8 +68,7 @@ TEST(ReportDeadline, ReportWhoseBoxCannotBeShownEndsWithItsLineAlone)
     // memory and the dialog's thread waits for it, the server is stopped.
     const qint64 pictureBytes = qint64(PictureSize.width()) * PictureSize.height() * 4;
     const QDeadlineTimer untilDecode(30s);
-    const qint64 start = filter.addressSpace();
-    while (!(filter.addressSpace() > start + pictureBytes * 3 / 4 && mainThreadWaitsIn(filter.pid()).contains("futex"))) {
+    while (!(largestMapping(filter.pid()) > pictureBytes * 3 / 4 && mainThreadWaitsIn(filter.pid()).contains("futex"))) {
         ASSERT_TRUE(filter.isRunning()) << "the program ended before the decode";
         ASSERT_FALSE(untilDecode.hasExpired()) << "the decode was not seen";
         QThread::msleep(1);

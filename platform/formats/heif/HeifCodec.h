@@ -1,0 +1,20 @@
+#pragma once
+
+#include "PictureCodec.h"
+
+// HEIC (HEVC) and AVIF (AV1) through libheif: the primary picture upright (its
+// rotation, mirroring and crop applied, a grid joined), written back with the same
+// codec, depth, sampling, alpha, colour description (nclx and ICC), EXIF (made upright)
+// and XMP; lossless AVIF exactly, lossy files at the quality that gives the file's own
+// size; a thumbnail made anew. Files of several pictures or sequences are refused.
+class HeifCodec : public PictureCodec
+{
+public:
+    PictureFormat format() const override { return PictureFormat::Heif; }
+    QString name() const override { return QStringLiteral("HEIF"); }
+    // The file's first bytes are an 'ftyp' box naming a HEVC or AV1 picture brand.
+    bool recognises(const QByteArray &head) const override;
+    bool startsCutShort(const QByteArray &head) const override;
+    Picture decode(const QByteArray &file) const override;
+    QByteArray encode(const Picture &picture) const override;
+};

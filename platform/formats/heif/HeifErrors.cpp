@@ -1,0 +1,38 @@
+#include "HeifErrors.h"
+
+#include "PictureCodec.h"
+
+#include <new>
+
+void checkDecoded(const heif_error &error)
+{
+    // libheif's own check of a declared size, made before it takes any memory; it
+    // comes as an allocation error.
+    if (error.code != heif_error_Ok && error.subcode == heif_suberror_Security_limit_exceeded)
+        throw DecodeFailure(DecodeProblem::TooLarge);
+    switch (error.code) {
+    case heif_error_Ok:
+        return;
+    case heif_error_Memory_allocation_error:
+        throw std::bad_alloc();
+    case heif_error_Unsupported_feature:
+    case heif_error_Unsupported_filetype:
+        throw DecodeFailure(DecodeProblem::UnsupportedVariant);
+    default:
+        break;
+    }
+    // A picture coded with a codec for which this libheif has no decoder (JPEG or
+    // uncompressed items, say) is a kind of the format, not damage.
+    if (error.code == heif_error_Decoder_plugin_error && error.subcode == heif_suberror_Unsupported_codec)
+        throw DecodeFailure(DecodeProblem::UnsupportedVariant);
+    throw DecodeFailure(DecodeProblem::Damaged);
+}
+
+void checkEncoded(const heif_error &error)
+{
+    if (error.code == heif_error_Ok)
+        return;
+    if (error.code == heif_error_Memory_allocation_error)
+        throw std::bad_alloc();
+    throw EncodeFailure(QStringLiteral("the picture could not be encoded as HEIF (%1)").arg(QString::fromUtf8(error.message)));
+}

@@ -1,0 +1,318 @@
+#include "HeifFiles.h"
+
+#include <QtEndian>
+
+#include <libheif/heif.h>
+
+namespace {
+
+heif_error collected(heif_context *, const void *data, size_t size, void *bytes)
+{
+    static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(data), qsizetype(size));
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+heif_image *rgbImage(const QImage &picture, const HeifRecipe &recipe)
+{
+    const QImage wide = picture.convertToFormat(QImage::Format_RGBA64);
+    const int max = (1 << recipe.bitDepth) - 1;
+    const bool twoBytes = recipe.bitDepth > 8;
+    heif_image *image = nullptr;
+    const heif_chroma chroma = recipe.monochrome ? heif_chroma_monochrome
+        : twoBytes ? (recipe.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                   : (recipe.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image_create(wide.width(), wide.height(), recipe.monochrome ? heif_colorspace_monochrome : heif_colorspace_RGB,
+                      chroma, &image);
+    const heif_channel main = recipe.monochrome ? heif_channel_Y : heif_channel_interleaved;
+    heif_image_add_plane(image, main, wide.width(), wide.height(), recipe.bitDepth);
+    if (recipe.monochrome && recipe.alpha)
+        heif_image_add_plane(image, heif_channel_Alpha, wide.width(), wide.height(), recipe.bitDepth);
+    int stride = 0, alphaStride = 0;
+    uint8_t *plane = heif_image_get_plane(image, main, &stride);
+    uint8_t *alphaPlane = recipe.monochrome && recipe.alpha ? heif_image_get_plane(image, heif_channel_Alpha, &alphaStride) : nullptr;
+    const int channels = recipe.monochrome ? 1 : recipe.alpha ? 4 : 3;
+    const auto put = [twoBytes](uint8_t *row, int index, int value) {
+        if (twoBytes)
+            qToLittleEndian<quint16>(quint16(value), row + 2 * index);
+        else
+            row[index] = uint8_t(value);
+    };
+    for (int y = 0; y < wide.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgba64 *>(wide.constScanLine(y));
+        for (int x = 0; x < wide.width(); ++x) {
+            const QRgba64 pixel = recipe.premultiplied ? from[x].premultiplied() : from[x];
+            const int samples[4] = {pixel.red() * max / 65535, pixel.green() * max / 65535, pixel.blue() * max / 65535,
+                                    pixel.alpha() * max / 65535};
+            for (int c = 0; c < channels; ++c)
+                put(plane + qsizetype(y) * stride, x * channels + c, samples[c]);
+            if (alphaPlane)
+                put(alphaPlane + qsizetype(y) * alphaStride, x, samples[3]);
+        }
+    }
+    return image;
+}
+
+// ---- Grids, put together box by box ----
+
+QByteArray bigEndian(quint32 value, int bytes)
+{
+    QByteArray field(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        field[i] = char(value >> (8 * (bytes - 1 - i)));
+    return field;
+}
+
+QByteArray box(const char *type, const QByteArray &payload)
+{
+    return bigEndian(quint32(8 + payload.size()), 4) + type + payload;
+}
+
+QByteArray fullBox(const char *type, int version, quint32 flags, const QByteArray &payload)
+{
+    return box(type, bigEndian(quint32(version) << 24 | flags, 4) + payload);
+}
+
+// The whole box of that type among the boxes of parent (32-bit sizes, as libheif writes).
+QByteArray childBox(const QByteArray &parent, const char *type)
+{
+    for (qsizetype at = 0; at + 8 <= parent.size();) {
+        const qsizetype size = qFromBigEndian<quint32>(parent.constData() + at);
+        if (size < 8)
+            break;
+        if (parent.mid(at + 4, 4) == type)
+            return parent.mid(at, size);
+        at += size;
+    }
+    return {};
+}
+
+// The coded bytes of a one-picture file's only item, by its 'iloc'.
+QByteArray onlyItemData(const QByteArray &file, const QByteArray &meta)
+{
+    const QByteArray iloc = childBox(meta.mid(12), "iloc");
+    const int version = quint8(iloc[8]);
+    const int offsetSize = quint8(iloc[12]) >> 4, lengthSize = quint8(iloc[12]) & 0x0F;
+    const int baseOffsetSize = quint8(iloc[13]) >> 4;
+    qsizetype at = 14 + 2 + 2 + (version == 1 ? 2 : 0) + 2; // to the first item's base offset
+    const auto field = [&](int size) {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | quint8(iloc[at++]);
+        return value;
+    };
+    const quint64 base = field(baseOffsetSize);
+    at += 2; // the extent count
+    const quint64 offset = field(offsetSize), length = field(lengthSize);
+    return file.mid(qsizetype(base + offset), qsizetype(length));
+}
+
+QByteArray gridFile(const QImage &picture, const HeifRecipe &recipe)
+{
+    HeifRecipe tileRecipe = recipe;
+    tileRecipe.gridTile = QSize();
+    const QSize tile = recipe.gridTile;
+    const int columns = (picture.width() + tile.width() - 1) / tile.width();
+    const int rows = (picture.height() + tile.height() - 1) / tile.height();
+    QList<QByteArray> tiles;
+    QByteArray hvcC, colr;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QByteArray file = heifFile(picture.copy(QRect(QPoint(column * tile.width(), row * tile.height()), tile)), tileRecipe);
+            const QByteArray meta = childBox(file.mid(qFromBigEndian<quint32>(file.constData())), "meta");
+            const QByteArray ipco = childBox(childBox(meta.mid(12), "iprp").mid(8), "ipco").mid(8);
+            if (hvcC.isEmpty()) {
+                hvcC = childBox(ipco, "hvcC");
+                colr = childBox(ipco, "colr");
+            }
+            tiles.append(onlyItemData(file, meta));
+        }
+    }
+    const int count = int(tiles.size());
+    // Item 1 is the grid; items 2... its tiles, hidden, in rows. Properties: 1 hvcC, 2 the
+    // tiles' ispe, 3 the grid's ispe, 4 colr.
+    const QByteArray gridData = bigEndian(0, 2) + char(rows - 1) + char(columns - 1)
+        + bigEndian(quint32(picture.width()), 2) + bigEndian(quint32(picture.height()), 2);
+    const auto meta = [&](quint32 dataStart) {
+        QByteArray infe = fullBox("infe", 2, 0, bigEndian(1, 2) + bigEndian(0, 2) + "grid" + '\0');
+        QByteArray references = bigEndian(1, 2) + bigEndian(quint32(count), 2);
+        QByteArray associations = bigEndian(1, 2) + char(2) + char(3) + char(4);
+        QByteArray locations = bigEndian(1, 2) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(dataStart, 4)
+            + bigEndian(quint32(gridData.size()), 4);
+        quint32 offset = dataStart + quint32(gridData.size());
+        for (int i = 0; i < count; ++i) {
+            const quint32 id = quint32(i + 2);
+            infe += fullBox("infe", 2, 1, bigEndian(id, 2) + bigEndian(0, 2) + "hvc1" + '\0');
+            references += bigEndian(id, 2);
+            associations += bigEndian(id, 2) + char(2) + char(0x81) + char(2);
+            locations += bigEndian(id, 2) + bigEndian(0, 2) + bigEndian(1, 2) + bigEndian(offset, 4)
+                + bigEndian(quint32(tiles[i].size()), 4);
+            offset += quint32(tiles[i].size());
+        }
+        const QByteArray ispe = [](QSize size) {
+            return fullBox("ispe", 0, 0, bigEndian(quint32(size.width()), 4) + bigEndian(quint32(size.height()), 4));
+        }(tile);
+        const QByteArray gridIspe
+            = fullBox("ispe", 0, 0, bigEndian(quint32(picture.width()), 4) + bigEndian(quint32(picture.height()), 4));
+        return fullBox("meta", 0, 0,
+                       fullBox("hdlr", 0, 0, bigEndian(0, 4) + "pict" + QByteArray(13, '\0'))
+                           + fullBox("pitm", 0, 0, bigEndian(1, 2))
+                           + fullBox("iinf", 0, 0, bigEndian(quint32(count + 1), 2) + infe)
+                           + fullBox("iref", 0, 0, box("dimg", references))
+                           + box("iprp", box("ipco", hvcC + ispe + gridIspe + colr)
+                                             + fullBox("ipma", 0, 0, bigEndian(quint32(count + 1), 4) + associations))
+                           + fullBox("iloc", 0, 0, QByteArray("\x44\x00", 2) + bigEndian(quint32(count + 1), 2) + locations));
+    };
+    const QByteArray fileType = box("ftyp", QByteArray("heic") + bigEndian(0, 4) + "mif1heic");
+    const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
+    return fileType + meta(dataStart) + box("mdat", gridData + tiles.join());
+}
+
+} // namespace
+
+QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
+{
+    if (!recipe.gridTile.isEmpty())
+        return gridFile(picture, recipe);
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    heif_context_get_encoder_for_format(context, recipe.avif ? heif_compression_AV1 : heif_compression_HEVC, &encoder);
+    if (recipe.lossless)
+        heif_encoder_set_lossless(encoder, 1);
+    else
+        heif_encoder_set_lossy_quality(encoder, recipe.quality);
+    heif_encoder_set_parameter_string(encoder, "chroma", recipe.lossless ? "444" : recipe.chroma);
+
+    heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
+    nclx->color_primaries = heif_color_primaries(recipe.primaries);
+    nclx->transfer_characteristics = heif_transfer_characteristics(recipe.transfer);
+    nclx->matrix_coefficients = recipe.lossless ? heif_matrix_coefficients_RGB_GBR : heif_matrix_coefficients(recipe.matrix);
+    nclx->full_range_flag = recipe.fullRange;
+    heif_encoding_options *options = heif_encoding_options_alloc();
+    options->output_nclx_profile = nclx;
+    options->image_orientation = heif_orientation(recipe.orientation);
+    options->save_two_colr_boxes_when_ICC_and_nclx_available = 1;
+    options->macOS_compatibility_workaround_no_nclx_profile = !recipe.nclx;
+
+    heif_image *image = rgbImage(picture, recipe);
+    if (recipe.nclx)
+        heif_image_set_nclx_color_profile(image, nclx);
+    heif_image_set_premultiplied_alpha(image, recipe.premultiplied);
+    if (!recipe.icc.isEmpty())
+        heif_image_set_raw_color_profile(image, "prof", recipe.icc.constData(), size_t(recipe.icc.size()));
+    if (recipe.maxContentLight > 0) {
+        const heif_content_light_level light{uint16_t(recipe.maxContentLight), uint16_t(recipe.maxContentLight / 4)};
+        heif_image_set_content_light_level(image, &light);
+    }
+    heif_image_handle *handle = nullptr;
+    heif_context_encode_image(context, image, encoder, options, &handle);
+    if (recipe.thumbnailSide > 0) {
+        heif_image_handle *thumbnail = nullptr;
+        heif_context_encode_thumbnail(context, image, handle, encoder, options, recipe.thumbnailSide, &thumbnail);
+        heif_image_handle_release(thumbnail);
+    }
+    if (!recipe.exif.isEmpty())
+        heif_context_add_exif_metadata(context, handle, recipe.exif.constData(), int(recipe.exif.size()));
+    if (!recipe.xmp.isEmpty())
+        heif_context_add_XMP_metadata(context, handle, recipe.xmp.constData(), int(recipe.xmp.size()));
+    if (recipe.twoImages) {
+        heif_image_handle *second = nullptr;
+        heif_context_encode_image(context, image, encoder, options, &second);
+        heif_image_handle_release(second);
+    }
+
+    QByteArray bytes;
+    heif_writer writer{1, collected};
+    heif_context_write(context, &writer, &bytes);
+    heif_image_handle_release(handle);
+    heif_image_release(image);
+    heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+
+HeifFacts heifFacts(const QByteArray &file)
+{
+    HeifFacts facts;
+    facts.avif = heif_has_compatible_brand(reinterpret_cast<const uint8_t *>(file.constData()), int(file.size()), "avif");
+    heif_context *context = heif_context_alloc();
+    if (heif_context_read_from_memory(context, file.constData(), size_t(file.size()), nullptr).code != heif_error_Ok) {
+        heif_context_free(context);
+        return facts;
+    }
+    facts.topLevelImages = heif_context_get_number_of_top_level_images(context);
+    heif_image_handle *handle = nullptr;
+    heif_context_get_primary_image_handle(context, &handle);
+    facts.bitDepth = heif_image_handle_get_luma_bits_per_pixel(handle);
+    facts.alpha = heif_image_handle_has_alpha_channel(handle);
+    facts.premultiplied = heif_image_handle_is_premultiplied_alpha(handle);
+    facts.thumbnails = heif_image_handle_get_number_of_thumbnails(handle);
+    heif_color_profile_nclx *nclx = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
+        facts.primaries = nclx->color_primaries;
+        facts.transfer = nclx->transfer_characteristics;
+        facts.matrix = nclx->matrix_coefficients;
+        facts.fullRange = nclx->full_range_flag;
+    }
+    heif_nclx_color_profile_free(nclx);
+    facts.icc.resize(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)));
+    if (!facts.icc.isEmpty())
+        heif_image_handle_get_raw_color_profile(handle, facts.icc.data());
+    heif_item_id ids[4];
+    const int blocks = heif_image_handle_get_list_of_metadata_block_IDs(handle, nullptr, ids, 4);
+    for (int i = 0; i < blocks; ++i) {
+        QByteArray block(qsizetype(heif_image_handle_get_metadata_size(handle, ids[i])), '\0');
+        heif_image_handle_get_metadata(handle, ids[i], block.data());
+        if (QByteArray(heif_image_handle_get_metadata_type(handle, ids[i])) == "Exif") {
+            // The TIFF header follows the 4-byte offset that leads the item.
+            facts.exif = block.mid(4 + qFromBigEndian<quint32>(block.constData()));
+        } else {
+            facts.xmp = block;
+        }
+    }
+    heif_image *coded = nullptr;
+    heif_decode_image(handle, &coded, heif_colorspace_undefined, heif_chroma_undefined, nullptr);
+    facts.chroma = heif_image_get_chroma_format(coded);
+    if (heif_image_has_content_light_level(coded)) {
+        heif_content_light_level light;
+        heif_image_get_content_light_level(coded, &light);
+        facts.maxContentLight = light.max_content_light_level;
+        facts.maxAverageLight = light.max_pic_average_light_level;
+    }
+    heif_image_release(coded);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return facts;
+}
+
+std::vector<quint16> heifSamples(const QByteArray &file, int *channels)
+{
+    heif_context *context = heif_context_alloc();
+    heif_context_read_from_memory(context, file.constData(), size_t(file.size()), nullptr);
+    heif_image_handle *handle = nullptr;
+    heif_context_get_primary_image_handle(context, &handle);
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    *channels = alpha ? 4 : 3;
+    heif_image *image = nullptr;
+    heif_decode_image(handle, &image, heif_colorspace_RGB,
+                      deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                           : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB),
+                      nullptr);
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    std::vector<quint16> samples;
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < width * *channels; ++i) {
+            const uint8_t *row = plane + qsizetype(y) * stride;
+            samples.push_back(deep ? qFromLittleEndian<quint16>(row + 2 * i) : row[i]);
+        }
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return samples;
+}
