@@ -14,9 +14,10 @@ int RunDialog(frmVorlix &form, PictureLoading &picture)
 {
     const QString &commandLine = picture.path();
     // Made before they are needed: when memory has run out, so may the means to say so.
-    const RuntimeError noMemoryToOpen = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
-    const RuntimeError noMemoryForDialog =
-        cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
+    const RuntimeError noMemoryToOpen
+        = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
+    const RuntimeError noMemoryForDialog
+        = cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
     // The fonts are found and loaded at the first paint, by libraries that crash when
     // memory runs out under them: painting once now, before the surfaces take the
     // picture's memory, has that done while there is plenty.

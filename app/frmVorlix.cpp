@@ -6,9 +6,9 @@
 #include "PictureFile.h"
 #include "PictureMessages.h"
 #include "Program.h"
+#include "ProgressBox.h"
 #include "QtMessages.h"
 #include "RuntimeErrorReport.h"
-#include "ProgressBox.h"
 #include "ScrollBar.h"
 #include "SpiralPreview.h"
 #include "SwirlJob.h"
@@ -68,7 +68,8 @@ frmVorlix::frmVorlix()
     // Set here, not after the first paint where it would start sooner: there the icon's
     // renderer runs from the event loop, once the picture holds its memory, and a
     // failed allocation inside it ends the program instead of reporting.
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.vorlix.Vorlix"), QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.svg"))));
+    setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("org.vorlix.Vorlix"), QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.svg"))));
     createControls();
     layOutControls();
 }
@@ -278,7 +279,8 @@ void frmVorlix::swirlAndSave(const double &Angle)
     // The dialog ends only after the save, and unlocks just before, as the job did.
     const auto save = [this](const Picture &result) {
         SavePicture(result, PicturePath, [this] {
-            QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
         });
     };
     try {

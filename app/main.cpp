@@ -50,8 +50,8 @@ int main(int argc, char **argv)
     // fontconfig crashes when memory runs out while it reads its configuration or matches
     // the dialog's fonts, exiv2's XMP toolkit fails with an exception of its own, and Qt
     // ends the program when it cannot reach the window system.
-    const RuntimeError noMemoryForDialog =
-        cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
+    const RuntimeError noMemoryForDialog
+        = cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
     if (!loadFontConfiguration() || !prepareMetadataLibrary() || !MemoryReserve::fits(DialogBytes)) {
         ReportRuntimeError(noMemoryForDialog);
         return 1;

@@ -11,7 +11,8 @@ namespace {
 
 qint64 wallClockMicroseconds()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Ends the program once the window's first paint has been handled and sent to the display.

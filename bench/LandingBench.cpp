@@ -13,8 +13,7 @@ constexpr double Twist = 90;
 
 // Where every sample of a picture's walk lands, and nothing else: no reads, no flags,
 // no writes, so that only the trigonometry and the rounding are timed. One thread.
-template <class LandRing>
-void everyLanding(benchmark::State &state, LandRing landRing)
+template<class LandRing> void everyLanding(benchmark::State &state, LandRing landRing)
 {
     const SwirlGeometry g = SwirlGeometry::of(float(state.range(0)), float(state.range(1)), Twist);
     const SampleAngles angles = SampleAngles::every(g.dt);

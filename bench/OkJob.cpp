@@ -18,7 +18,8 @@ namespace {
 
 qint64 wallClockMicroseconds()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Presses OK once the window's first paint is done, then watches the dialog's thread

@@ -19,7 +19,11 @@ void LiteralWalk(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(literalSwirl(picture, Twist));
 }
-BENCHMARK(LiteralWalk)->ArgNames({"width", "height"})->Args({256, 256})->Args({1024, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(LiteralWalk)
+    ->ArgNames({"width", "height"})
+    ->Args({256, 256})
+    ->Args({1024, 1024})
+    ->Unit(benchmark::kMillisecond);
 // Seconds a run: once is enough.
 BENCHMARK(LiteralWalk)->ArgNames({"width", "height"})->Args({4000, 3000})->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -5,9 +5,9 @@
 #include "JxlFiles.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
 
@@ -148,10 +148,10 @@ QByteArray gifSeed()
 QByteArray rle8BmpSeed()
 {
     constexpr int width = 8, height = 4, colours = 4;
-    constexpr char codes[] = "\x08\x01\x00\x00"                         // a run of 8, end of line
+    constexpr char codes[] = "\x08\x01\x00\x00" // a run of 8, end of line
                              "\x00\x04\x00\x01\x02\x03\x04\x02\x00\x00" // absolute 4, run 4
-                             "\x00\x02\x02\x00\x06\x03\x00\x00"         // delta 2 right, run 6
-                             "\x02\x01\x02\x02\x00\x01";                // two runs, end of bitmap
+                             "\x00\x02\x02\x00\x06\x03\x00\x00" // delta 2 right, run 6
+                             "\x02\x01\x02\x02\x00\x01"; // two runs, end of bitmap
     const QByteArray pixels(codes, sizeof codes - 1);
     constexpr quint32 headersSize = 14 + 40 + 4 * colours;
     QByteArray bmp("BM");
@@ -161,9 +161,9 @@ QByteArray rle8BmpSeed()
     appendLittleEndian32(bmp, 40);
     appendLittleEndian32(bmp, width);
     appendLittleEndian32(bmp, height);
-    appendLittleEndian16(bmp, 1);  // planes
-    appendLittleEndian16(bmp, 8);  // bits per pixel
-    appendLittleEndian32(bmp, 1);  // RLE8
+    appendLittleEndian16(bmp, 1); // planes
+    appendLittleEndian16(bmp, 8); // bits per pixel
+    appendLittleEndian32(bmp, 1); // RLE8
     appendLittleEndian32(bmp, quint32(pixels.size()));
     appendLittleEndian32(bmp, 2835);
     appendLittleEndian32(bmp, 2835);

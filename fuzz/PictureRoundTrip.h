@@ -5,10 +5,10 @@
 // What became of one file's bytes on the way the filter takes them: read, swirled,
 // encoded, and the encoded bytes read again.
 enum class RoundTripOutcome {
-    Refused,             // decodePicture refused it with a reason for the user
-    TooLargeToFuzz,      // within the program's limits but over the fuzzing cap, so not swirled
-    SaveRefused,         // encodePicture refused a picture that decodePicture had opened
-    Saved,               // swirled, encoded, and read back at the same size
+    Refused, // decodePicture refused it with a reason for the user
+    TooLargeToFuzz, // within the program's limits but over the fuzzing cap, so not swirled
+    SaveRefused, // encodePicture refused a picture that decodePicture had opened
+    Saved, // swirled, encoded, and read back at the same size
     SavedButNotReadBack, // encoded into bytes Vorlix itself refuses or reads at another size
 };
 

@@ -47,8 +47,7 @@ void PrintTo(RoundTripOutcome outcome, std::ostream *out)
 // The seeds are whole, small pictures of every kind Vorlix takes: each must come all
 // the way through, or the fuzzer would be starting from a refusal.
 class SeedPicture : public testing::TestWithParam<std::string>
-{
-};
+{ };
 
 TEST_P(SeedPicture, IsSwirledSavedAndReadBack)
 {
@@ -60,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Corpus, SeedPicture, testing::ValuesIn(filesIn(FUZZ_COR
 // Each finding once crashed the round trip or broke it; now it must be refused with a
 // reason or come all the way through. Under the sanitizers a memory fault fails it too.
 class Finding : public testing::TestWithParam<std::string>
-{
-};
+{ };
 
 TEST_P(Finding, IsRefusedOrComesAllTheWayThrough)
 {

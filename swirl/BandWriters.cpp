@@ -9,13 +9,12 @@ constexpr std::size_t Stopped = static_cast<std::size_t>(-1);
 BandWriters::BandWriters(unsigned writers, WriteBand writeBand, ThreadStarter starter)
     : m_writeBand(std::move(writeBand))
     , m_requested(writers)
-    , m_writtenByBand(new std::atomic<std::size_t>[std::max(writers, 1u)]{})
+    , m_writtenByBand(new std::atomic<std::size_t>[std::max(writers, 1u)] {})
     , m_writers(std::move(starter))
 {
     // A writer reads the band count only after it has seen its first block, which is
     // handed over after the count is final.
-    for (unsigned band = 0; band < m_requested && m_writers.start([this, band] { work(band); }); ++band) {
-    }
+    for (unsigned band = 0; band < m_requested && m_writers.start([this, band] { work(band); }); ++band) { }
     m_bands = std::max(1u, unsigned(m_writers.size()));
 }
 

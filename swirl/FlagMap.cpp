@@ -27,7 +27,8 @@ FlagMap::FlagMap(int width, int height)
         throw std::bad_alloc();
     // Huge pages must start on a huge-page boundary: the mapping has one page to spare.
     auto *start = static_cast<unsigned char *>(memory);
-    auto *aligned = reinterpret_cast<unsigned char *>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1) / HugePage * HugePage);
+    auto *aligned = reinterpret_cast<unsigned char *>((reinterpret_cast<std::uintptr_t>(start) + HugePage - 1)
+                                                      / HugePage * HugePage);
     m_flags = std::unique_ptr<unsigned char[], Free>(aligned, Free{mapped, start});
     // Only a hint: without huge pages the map works the same, just slower.
     madvise(aligned, mapped - HugePage, MADV_HUGEPAGE);

@@ -11,11 +11,11 @@ LandingPipeline::LandingPipeline(std::span<LandingBlock> slotStorage, std::size_
     , m_helpers(std::move(starter))
 {
     // The user computes the first block itself, and each helper needs a slot of its own.
-    const std::size_t helperCount = std::min({std::size_t(helpers), blockCount > 0 ? blockCount - 1 : 0, slotStorage.size()});
+    const std::size_t helperCount
+        = std::min({std::size_t(helpers), blockCount > 0 ? blockCount - 1 : 0, slotStorage.size()});
 
     // When the system refuses one, the helpers running, and the user, do the rest.
-    for (std::size_t i = 0; i < helperCount && m_helpers.start([this] { help(); }); ++i) {
-    }
+    for (std::size_t i = 0; i < helperCount && m_helpers.start([this] { help(); }); ++i) { }
 }
 
 LandingPipeline::~LandingPipeline()
@@ -32,9 +32,8 @@ void LandingPipeline::help()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_slotFreed.wait(lock, [this] {
-            return m_stopping || m_nextUnclaimed >= m_blockCount || slotFreeFor(m_nextUnclaimed);
-        });
+        m_slotFreed.wait(
+            lock, [this] { return m_stopping || m_nextUnclaimed >= m_blockCount || slotFreeFor(m_nextUnclaimed); });
         if (m_stopping || m_nextUnclaimed >= m_blockCount)
             return;
         const std::size_t block = m_nextUnclaimed++;

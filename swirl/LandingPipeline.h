@@ -26,8 +26,8 @@ public:
 
     // At most slotStorage.size() blocks are computed ahead; helpers beyond what the blocks
     // and slots can keep busy are not started, nor those the system refuses.
-    LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers, ComputeBlock computeBlock,
-                    ThreadStarter starter = {});
+    LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers,
+                    ComputeBlock computeBlock, ThreadStarter starter = {});
     ~LandingPipeline();
     LandingPipeline(const LandingPipeline &) = delete;
     LandingPipeline &operator=(const LandingPipeline &) = delete;
@@ -51,7 +51,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_blockReady; // the user waits for its next block
-    std::condition_variable m_slotFreed;  // helpers wait for room or for the end
+    std::condition_variable m_slotFreed; // helpers wait for room or for the end
     std::vector<std::size_t> m_slotHolds; // the block each slot holds once computed
     std::size_t m_nextUnclaimed = 0;
     std::size_t m_released = 0;

@@ -125,12 +125,13 @@ void RingWalk::writeBand(const LandingBlock &block, unsigned band)
 void RingWalk::run(const std::function<void(double r)> &afterRing)
 {
     const size_t blockCount = (m_rings.size() + RingsPerBlock - 1) / RingsPerBlock;
-    LandingPipeline pipeline(m_slots, blockCount, m_helpers,
-                             [this](size_t block, LandingBlock &out) { land(ringsOfBlock(block), out); }, m_starter);
+    LandingPipeline pipeline(
+        m_slots, blockCount, m_helpers, [this](size_t block, LandingBlock &out) { land(ringsOfBlock(block), out); },
+        m_starter);
     std::vector<const LandingBlock *> landed(blockCount);
     // After the blocks it writes from, so that the writers stop before those go.
-    BandWriters writers(m_bands > 1 ? m_bands : 0,
-                        [&](unsigned band, size_t block) { writeBand(*landed[block], band); }, m_starter);
+    BandWriters writers(
+        m_bands > 1 ? m_bands : 0, [&](unsigned band, size_t block) { writeBand(*landed[block], band); }, m_starter);
     for (int y = 0; y < m_plottedHeight; ++y)
         m_bandOfRow[y] = static_cast<unsigned char>(y / RowsPerStripe % writers.bands());
 

@@ -33,13 +33,12 @@ public:
 
     // Runs every ring, once per walk; afterRing gets each ring's radius once it is known
     // where the ring's samples land, on the calling thread, in ring order, while the
-    // writers follow behind; every write is done when run() returns. The writes, and so which sample wins a pixel, stay in exact
-    // ring and sample order within every pixel whatever the threads and bands. The flag
-    // map is given back at the end, before the caller goes on to save.
+    // writers follow behind; every write is done when run() returns. The writes, and so which sample wins a pixel, stay
+    // in exact ring and sample order within every pixel whatever the threads and bands. The flag map is given back at
+    // the end, before the caller goes on to save.
     void run(const std::function<void(double r)> &afterRing);
 
 private:
-
     static std::vector<TurnedRing> ringsOf(const SwirlGeometry &g);
     std::span<const TurnedRing> ringsOfBlock(size_t block) const;
     void land(std::span<const TurnedRing> rings, LandingBlock &out) const;
@@ -56,7 +55,7 @@ private:
     ThreadStarter m_starter;
     std::vector<unsigned char> m_bandOfRow;
     std::vector<LandingBlock> m_slots;
-    int m_plottedWidth;  // flags run from 0 to W and 0 to H, both bounds included
+    int m_plottedWidth; // flags run from 0 to W and 0 to H, both bounds included
     int m_plottedHeight;
     FlagMap m_plotted;
 };

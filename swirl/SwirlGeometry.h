@@ -17,10 +17,10 @@ struct SwirlGeometry
 {
     double cx = 0; // centre
     double cy = 0;
-    int d = 0;     // how far r0 falls short of cy when the picture is taller than wide
+    int d = 0; // how far r0 falls short of cy when the picture is taller than wide
     double r0 = 0; // radius of the outermost ring
-    double R = 0;  // the larger half-dimension
-    double s = 0;  // turn added per ring
+    double R = 0; // the larger half-dimension
+    double s = 0; // turn added per ring
     double dt = 0; // angle between samples
 
     static SwirlGeometry of(float W, float H, double angle);

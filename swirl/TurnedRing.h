@@ -46,8 +46,7 @@ public:
     double slack() const { return m_slack; }
 
 private:
-    template <class Exact>
-    int nearestOr(double estimate, Exact exact) const
+    template<class Exact> int nearestOr(double estimate, Exact exact) const
     {
         // Adding and taking away 1.5 x 2^52 rounds to a whole number, inline where
         // nearbyint is a library call; the estimate is then far enough from a half

@@ -14,8 +14,7 @@ class ScrollBarAccessible : public QAccessibleWidget, public QAccessibleValueInt
 public:
     explicit ScrollBarAccessible(ScrollBar *bar)
         : QAccessibleWidget(bar, QAccessible::ScrollBar)
-    {
-    }
+    { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -38,8 +37,7 @@ class ProgressAccessible : public QAccessibleWidget, public QAccessibleValueInte
 public:
     explicit ProgressAccessible(ProgressBox *box)
         : QAccessibleWidget(box, QAccessible::ProgressBar)
-    {
-    }
+    { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -55,7 +53,7 @@ public:
     }
     QVariant currentValue() const override { return box()->percent(); }
     // Progress is shown, not set.
-    void setCurrentValue(const QVariant &) override {}
+    void setCurrentValue(const QVariant &) override { }
     QVariant maximumValue() const override { return 100; }
     QVariant minimumValue() const override { return 0; }
     QVariant minimumStepSize() const override { return 1; }

@@ -11,7 +11,9 @@ QSize textRoom(const QLabel *label, const QString &text)
     const QFontMetrics metrics = label->fontMetrics();
     const int frame = label->frameWidth();
     // A framed label with no indent of its own keeps half an "x" free on its aligned side.
-    const int indent = label->indent() >= 0 ? label->indent() : frame > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    const int indent = label->indent() >= 0 ? label->indent()
+        : frame > 0                         ? metrics.horizontalAdvance(QLatin1Char('x')) / 2
+                                            : 0;
     const int around = 2 * (frame + label->margin());
     return QSize(metrics.horizontalAdvance(text) + indent + around, metrics.height() + around);
 }

@@ -44,8 +44,7 @@ public:
 private:
     explicit TwipScale(double pixelsPerTwip)
         : m_pixelsPerTwip(pixelsPerTwip)
-    {
-    }
+    { }
 
     double m_pixelsPerTwip = 1.0 / ReferenceTwipsPerPixel;
 };

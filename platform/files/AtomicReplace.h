@@ -12,7 +12,7 @@
 // act between its steps.
 enum class ReplaceMoment {
     NewFileReady, // written in full beside the old file, with its attributes, on the disk
-    Locked,       // the old file locked, its version not yet checked again
+    Locked, // the old file locked, its version not yet checked again
 };
 
 // Replaces the file at path by contents, whole or not at all, keeping the old file's

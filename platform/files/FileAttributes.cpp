@@ -1,8 +1,8 @@
 #include "FileAttributes.h"
 
+#include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <sys/acl.h>
-#include <acl/libacl.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -47,8 +47,7 @@ int copyAcl(int from, int to)
 
 // Asks for a list or value first by size, then fills it; asked again when it grew
 // in between.
-template<typename Read>
-int readGrowing(std::vector<char> &into, Read read)
+template<typename Read> int readGrowing(std::vector<char> &into, Read read)
 {
     for (;;) {
         const ssize_t size = read(nullptr, 0);
@@ -75,14 +74,15 @@ bool copiedByName(const char *name)
 int copyExtendedAttributes(int from, int to)
 {
     std::vector<char> names;
-    if (const int error = readGrowing(names, [from](char *list, size_t size) { return ::flistxattr(from, list, size); }))
+    if (const int error
+        = readGrowing(names, [from](char *list, size_t size) { return ::flistxattr(from, list, size); }))
         return error == ENOTSUP ? 0 : error;
     std::vector<char> value;
     for (const char *name = names.data(); name < names.data() + names.size(); name += std::strlen(name) + 1) {
         if (!copiedByName(name))
             continue;
-        const int readError = readGrowing(
-            value, [from, name](char *data, size_t size) { return ::fgetxattr(from, name, data, size); });
+        const int readError
+            = readGrowing(value, [from, name](char *data, size_t size) { return ::fgetxattr(from, name, data, size); });
         if (readError == ENODATA || notOursToCopy(readError))
             continue;
         if (readError != 0)

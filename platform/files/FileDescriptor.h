@@ -8,8 +8,7 @@ class FileDescriptor
 public:
     explicit FileDescriptor(int descriptor = -1)
         : m_descriptor(descriptor)
-    {
-    }
+    { }
     ~FileDescriptor()
     {
         if (m_descriptor >= 0)

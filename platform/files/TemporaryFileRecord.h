@@ -28,7 +28,7 @@ public:
     // What the ending found.
     enum class Ending {
         NothingWritten, // no save had reached the file, or its file is removed now
-        Saved,          // the new picture had already taken the old one's place
+        Saved, // the new picture had already taken the old one's place
     };
     // Takes the record for ever, removes a noted file that was not renamed, and says
     // which of the two the folder holds. For the end of the program only: no save can

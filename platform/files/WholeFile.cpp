@@ -77,7 +77,8 @@ QString reasonForKind(const struct stat &status, int fd)
     if (S_ISDIR(status.st_mode))
         return Folder;
     if (S_ISFIFO(status.st_mode)) {
-        struct statfs filesystem {};
+        struct statfs filesystem
+        { };
         // /dev/stdin and the like, from a pipe: there is no file to write the result to.
         if (fd >= 0 && ::fstatfs(fd, &filesystem) == 0 && filesystem.f_type == PIPEFS_MAGIC)
             return QStringLiteral("it is a pipe from another program, not a picture file");
@@ -104,12 +105,14 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
         if (error == ENOENT)
             throw cannotRead(path, QStringLiteral("there is no such file")).withUsageHint();
         // A socket cannot be opened at all; a device without its driver neither.
-        struct stat status {};
+        struct stat status
+        { };
         if (error == ENXIO && ::stat(name.constData(), &status) == 0)
             refuse(path, reasonForKind(status, -1));
         refuse(path, reasonForOpenError(error));
     }
-    struct stat status {};
+    struct stat status
+    { };
     if (::fstat(file.get(), &status) != 0)
         refuse(path, QStringLiteral("the file cannot be opened"));
     if (const QString reason = reasonForKind(status, file.get()); !reason.isEmpty())
@@ -130,9 +133,9 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
             if (done > MaxFileBytes)
                 refuse(path, tooLargeFile(done));
             try {
-                data.resize(sizeKnown ? qsizetype(status.st_size)
-                                      : std::min<qsizetype>(std::max<qsizetype>(2 * done, UnknownSizeStep),
-                                                            MaxFileBytes + 1));
+                data.resize(
+                    sizeKnown ? qsizetype(status.st_size)
+                              : std::min<qsizetype>(std::max<qsizetype>(2 * done, UnknownSizeStep), MaxFileBytes + 1));
             } catch (const std::bad_alloc &) {
                 refuse(path, NotEnoughMemory);
             }

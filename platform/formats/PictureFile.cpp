@@ -45,12 +45,11 @@ QString reasonFor(const DecodeFailure &failure, const PictureCodec &codec)
     case DecodeProblem::UnsupportedVariant:
         return QStringLiteral("it is a kind of %1 that Vorlix cannot read").arg(codec.name());
     case DecodeProblem::SeveralPictures:
-        return failure.pictureCount() > 1
-            ? QStringLiteral("it holds %1 pictures (an animation or several pages); "
-                             "Vorlix swirls single pictures only")
-                  .arg(failure.pictureCount())
-            : QStringLiteral("it holds several pictures (an animation or several pages); "
-                             "Vorlix swirls single pictures only");
+        return failure.pictureCount() > 1 ? QStringLiteral("it holds %1 pictures (an animation or several pages); "
+                                                           "Vorlix swirls single pictures only")
+                                                .arg(failure.pictureCount())
+                                          : QStringLiteral("it holds several pictures (an animation or several pages); "
+                                                           "Vorlix swirls single pictures only");
     case DecodeProblem::TooLarge:
         return tooLarge(failure.declaredSize());
     case DecodeProblem::OutOfMemory:
@@ -95,8 +94,7 @@ Picture decodePicture(const QByteArray &data, const QString &path)
 namespace {
 
 // An encoder's failure, in the words the user reads.
-template <class Encode>
-auto saidAsCannotSave(const QString &path, Encode encode)
+template<class Encode> auto saidAsCannotSave(const QString &path, Encode encode)
 {
     try {
         return encode();

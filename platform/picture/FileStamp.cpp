@@ -4,7 +4,8 @@
 
 FileStamp FileStamp::ofOpenFile(int fd)
 {
-    struct stat status {};
+    struct stat status
+    { };
     return ::fstat(fd, &status) == 0 ? of(status) : FileStamp();
 }
 

@@ -11,11 +11,11 @@
 // Why a decoder could not give a picture. LoadPicture turns it into the sentence the
 // user reads, so a decoder says what it found, never how to word it.
 enum class DecodeProblem {
-    Damaged,            // the file's structure is broken or it ends early
+    Damaged, // the file's structure is broken or it ends early
     UnsupportedVariant, // a valid file of a kind of the format that Vorlix cannot read
-    SeveralPictures,    // an animation or several pages: the frames after the first would be lost
-    TooLarge,           // the header declares more pixels than Vorlix takes
-    OutOfMemory,        // a good file, but there was not enough memory to decode it
+    SeveralPictures, // an animation or several pages: the frames after the first would be lost
+    TooLarge, // the header declares more pixels than Vorlix takes
+    OutOfMemory, // a good file, but there was not enough memory to decode it
 };
 
 class DecodeFailure : public std::exception
@@ -25,8 +25,7 @@ public:
         : m_problem(problem)
         , m_declaredSize(declaredSize)
         , m_pictureCount(pictureCount)
-    {
-    }
+    { }
 
     DecodeProblem problem() const { return m_problem; }
     // For TooLarge: the size the header declares.
@@ -47,8 +46,7 @@ class EncodeFailure : public std::exception
 public:
     explicit EncodeFailure(QString reason)
         : m_reason(std::move(reason))
-    {
-    }
+    { }
     const QString &reason() const { return m_reason; }
     const char *what() const noexcept override { return "picture encode failure"; }
 
@@ -105,8 +103,7 @@ public:
 // The variant that codec's decoder left on the picture. A picture that codec did not
 // read has nothing to write it back as, so it is refused rather than given a made-up
 // variant of the format.
-template<typename Variant>
-const Variant &variantReadBy(const PictureCodec &codec, const Picture &picture)
+template<typename Variant> const Variant &variantReadBy(const PictureCodec &codec, const Picture &picture)
 {
     const auto *variant = dynamic_cast<const Variant *>(picture.kind.variant.get());
     if (!variant)

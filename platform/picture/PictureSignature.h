@@ -21,5 +21,6 @@ inline bool holdsAt(const QByteArray &head, qint64 offset, QByteArrayView signat
 inline bool isCutShortOf(const QByteArray &head, QByteArrayView signature, qint64 bytesToDecide)
 {
     const qsizetype compared = std::min<qsizetype>(head.size(), signature.size());
-    return !head.isEmpty() && head.size() < bytesToDecide && QByteArrayView(head).first(compared) == signature.first(compared);
+    return !head.isEmpty() && head.size() < bytesToDecide
+        && QByteArrayView(head).first(compared) == signature.first(compared);
 }

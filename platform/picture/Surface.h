@@ -117,5 +117,11 @@ private:
 };
 
 // The two pixel calls the swirl and the preview are written with.
-inline ColourValue GetPixel(const Surface &hDC, int x, int y) { return hDC.pixel(x, y); }
-inline void SetPixelV(Surface &hDC, int x, int y, ColourValue colour) { hDC.setPixel(x, y, colour); }
+inline ColourValue GetPixel(const Surface &hDC, int x, int y)
+{
+    return hDC.pixel(x, y);
+}
+inline void SetPixelV(Surface &hDC, int x, int y, ColourValue colour)
+{
+    hDC.setPixel(x, y, colour);
+}

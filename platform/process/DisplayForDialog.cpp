@@ -35,7 +35,7 @@ bool waylandAnswers()
     const QByteArray socketPath = name.startsWith('/') ? name : qgetenv("XDG_RUNTIME_DIR") + '/' + name;
     if (!socketPath.startsWith('/'))
         return false;
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(socketPath.size()) >= sizeof address.sun_path)
         return false;
@@ -56,8 +56,8 @@ bool findDisplayForDialog()
     if (chosen.trimmed().isEmpty()) {
         const bool x = xServerAnswers();
         // Qt looks for a Wayland compositor only where the session names one.
-        const bool wayland = (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                              || qgetenv("XDG_SESSION_TYPE") == "wayland")
+        const bool wayland
+            = (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
             && waylandAnswers();
         if (x != wayland)
             qputenv("QT_QPA_PLATFORM", x ? "xcb" : "wayland");

@@ -1,8 +1,8 @@
 #include "Program.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QFile>
-#include <QByteArrayList>
 
 namespace {
 QByteArray commandBytes(int argc, char **argv)

@@ -70,8 +70,7 @@ void writeLine(const std::string &line)
 {
     const sigset_t set = endingSignals();
     int signal = 0;
-    while (::sigwait(&set, &signal) != 0) {
-    }
+    while (::sigwait(&set, &signal) != 0) { }
     const TemporaryFileRecord::Ending ending = TemporaryFileRecord::endSaves();
     for (size_t i = 0; i < EndingSignals.size(); ++i) {
         if (EndingSignals[i] == signal)

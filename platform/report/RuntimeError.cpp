@@ -10,4 +10,3 @@ void writeRuntimeErrorLine(const RuntimeError &error)
     std::fputs("\n", stderr);
     std::fflush(stderr);
 }
-

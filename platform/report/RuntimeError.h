@@ -15,8 +15,7 @@ public:
         : std::runtime_error(message.toStdString())
         , m_message(message)
         , m_sentence(sentence.isEmpty() ? message : sentence)
-    {
-    }
+    { }
 
     const QString &message() const { return m_message; }
     const QString &sentence() const { return m_sentence; }

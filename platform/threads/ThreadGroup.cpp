@@ -5,8 +5,7 @@
 
 ThreadGroup::ThreadGroup(ThreadStarter starter)
     : m_starter(std::move(starter))
-{
-}
+{ }
 
 bool ThreadGroup::start(std::function<void()> body)
 {
@@ -16,8 +15,7 @@ bool ThreadGroup::start(std::function<void()> body)
         m_threads.push_back(m_starter ? m_starter(std::move(body)) : std::thread(std::move(body)));
         return true;
     } catch (const std::system_error &) {
-    } catch (const std::bad_alloc &) {
-    }
+    } catch (const std::bad_alloc &) { }
     return false;
 }
 

@@ -41,11 +41,13 @@ struct Leave
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const Leave &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const Leave &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class LeavingWithoutOk : public ::testing::TestWithParam<Leave>
-{
-};
+{ };
 
 TEST_P(LeavingWithoutOk, LeavesTheFileByteForByteAndEndsWithStatusZero)
 {

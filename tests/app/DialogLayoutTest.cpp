@@ -19,11 +19,13 @@ struct Placement
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const Placement &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const Placement &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ControlPlacement : public ::testing::TestWithParam<Placement>
-{
-};
+{ };
 
 TEST_P(ControlPlacement, SitsWhereTheTwipsLayoutPutsIt)
 {
@@ -35,15 +37,13 @@ TEST_P(ControlPlacement, SitsWhereTheTwipsLayoutPutsIt)
     EXPECT_EQ(!control->isHidden(), expected.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialog, ControlPlacement,
-                         ::testing::Values(Placement{"VorlixPic", {4, 4, 149, 149}, true},
-                                           Placement{"HScroll1", {4, 156, 149, 17}, true},
-                                           Placement{"ProgressB", {4, 156, 149, 17}, false},
-                                           Placement{"Command1_0", {164, 4, 61, 21}, true},
-                                           Placement{"Command1_1", {164, 28, 61, 21}, true},
-                                           Placement{"Label1", {120, 176, 33, 17}, true},
-                                           Placement{"Label2", {4, 180, 81, 13}, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, ControlPlacement,
+    ::testing::Values(Placement{"VorlixPic", {4, 4, 149, 149}, true}, Placement{"HScroll1", {4, 156, 149, 17}, true},
+                      Placement{"ProgressB", {4, 156, 149, 17}, false}, Placement{"Command1_0", {164, 4, 61, 21}, true},
+                      Placement{"Command1_1", {164, 28, 61, 21}, true}, Placement{"Label1", {120, 176, 33, 17}, true},
+                      Placement{"Label2", {4, 180, 81, 13}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Dialog, IsAFixedSizeWindowWithoutMinimizeOrMaximize)
 {
@@ -128,13 +128,13 @@ TEST(Dialog, BoxesPaintInThePaletteColours)
 TEST(Dialog, TabVisitsScrollBarPreviewOkCancelAndSkipsHiddenBoxes)
 {
     OpenDialog dialog(distinctPicture(12, 9));
-    const QWidget *expected[] = {dialog.scrollBar(), dialog.preview(), dialog.okButton(), dialog.cancelButton(),
-                                 dialog.scrollBar()};
+    const QWidget *expected[]
+        = {dialog.scrollBar(), dialog.preview(), dialog.okButton(), dialog.cancelButton(), dialog.scrollBar()};
     EXPECT_EQ(QApplication::focusWidget(), expected[0]);
     for (size_t i = 1; i < std::size(expected); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), expected[i]) << "after " << i << " tabs: "
-                                                             << QApplication::focusWidget()->objectName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), expected[i])
+            << "after " << i << " tabs: " << QApplication::focusWidget()->objectName().toStdString();
     }
 }
 

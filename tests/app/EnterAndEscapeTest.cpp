@@ -28,11 +28,13 @@ struct KeyAt
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const KeyAt &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const KeyAt &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class DialogWideKey : public ::testing::TestWithParam<KeyAt>
-{
-};
+{ };
 
 TEST_P(DialogWideKey, DoesNothing)
 {

@@ -27,7 +27,10 @@ struct FontRow
     const char *language = nullptr;
 };
 
-void PrintTo(const FontRow &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const FontRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 // The desktop font for the life of a test, and the reference font again after it.
 class DesktopFont
@@ -69,8 +72,9 @@ private:
     const int width = metrics.horizontalAdvance(text) + indent;
     if (width <= room.width() && metrics.height() <= room.height())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << label->objectName().toStdString() << " \"" << text.toStdString() << "\" needs "
-                                         << width << "x" << metrics.height() << " in " << room.width() << "x" << room.height();
+    return ::testing::AssertionFailure() << label->objectName().toStdString() << " \"" << text.toStdString()
+                                         << "\" needs " << width << "x" << metrics.height() << " in " << room.width()
+                                         << "x" << room.height();
 }
 
 ::testing::AssertionResult buttonFits(QPushButton *button)
@@ -87,8 +91,7 @@ private:
 }
 
 class DialogAtFont : public ::testing::TestWithParam<FontRow>
-{
-};
+{ };
 
 TEST_P(DialogAtFont, EveryTextFitsItsControlAndTheDialogHoldsThemAll)
 {
@@ -145,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FontRow{"DejaVu16", "DejaVu Sans", 16}, FontRow{"GnomeCantarell11", "Cantarell", 11},
                       FontRow{"KdeNotoSans10", "Noto Sans", 10}, FontRow{"XfceSans10", "Sans", 10},
                       FontRow{"NotoSans16", "Noto Sans", 16}, FontRow{"GermanReference", "DejaVu Sans", 8.25, "de"},
-                      FontRow{"FrenchReference", "DejaVu Sans", 8.25, "fr"}, FontRow{"GermanCantarell11", "Cantarell", 11, "de"},
+                      FontRow{"FrenchReference", "DejaVu Sans", 8.25, "fr"},
+                      FontRow{"GermanCantarell11", "Cantarell", 11, "de"},
                       FontRow{"FrenchNotoSans10", "Noto Sans", 10, "fr"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -166,11 +170,13 @@ struct LanguageRow
     const char *scrollBarName;
 };
 
-void PrintTo(const LanguageRow &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const LanguageRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class DialogInLanguage : public ::testing::TestWithParam<LanguageRow>
-{
-};
+{ };
 
 TEST_P(DialogInLanguage, ShowsTheTranslatedTextsAndKeepsTheTitle)
 {
@@ -184,10 +190,11 @@ TEST_P(DialogInLanguage, ShowsTheTranslatedTextsAndKeepsTheTitle)
     EXPECT_EQ(dialog.scrollBar()->accessibleName(), QString::fromUtf8(row.scrollBarName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DialogInLanguage,
-                         ::testing::Values(LanguageRow{"English", nullptr, "OK", "Cancel", "Vorlix Value:", "Vorlix Value"},
-                                           LanguageRow{"German", "de", "OK", "Abbrechen", "Vorlix-Wert:", "Vorlix-Wert"},
-                                           LanguageRow{"French", "fr", "OK", "Annuler", "Valeur Vorlix :", "Valeur Vorlix"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DialogInLanguage,
+    ::testing::Values(LanguageRow{"English", nullptr, "OK", "Cancel", "Vorlix Value:", "Vorlix Value"},
+                      LanguageRow{"German", "de", "OK", "Abbrechen", "Vorlix-Wert:", "Vorlix-Wert"},
+                      LanguageRow{"French", "fr", "OK", "Annuler", "Valeur Vorlix :", "Valeur Vorlix"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -49,13 +49,34 @@ QByteArray OpenDialog::fileBytes() const
     return file.readAll();
 }
 
-ScrollBar *OpenDialog::scrollBar() { return control<ScrollBar>("HScroll1"); }
-PictureBox *OpenDialog::preview() { return control<PictureBox>("VorlixPic"); }
-PictureBox *OpenDialog::progressBox() { return control<PictureBox>("ProgressB"); }
-PictureBox *OpenDialog::progressStrip() { return control<PictureBox>("Progress"); }
-QPushButton *OpenDialog::okButton() { return control<QPushButton>("Command1_0"); }
-QPushButton *OpenDialog::cancelButton() { return control<QPushButton>("Command1_1"); }
-QLabel *OpenDialog::valueLabel() { return control<QLabel>("Label1"); }
+ScrollBar *OpenDialog::scrollBar()
+{
+    return control<ScrollBar>("HScroll1");
+}
+PictureBox *OpenDialog::preview()
+{
+    return control<PictureBox>("VorlixPic");
+}
+PictureBox *OpenDialog::progressBox()
+{
+    return control<PictureBox>("ProgressB");
+}
+PictureBox *OpenDialog::progressStrip()
+{
+    return control<PictureBox>("Progress");
+}
+QPushButton *OpenDialog::okButton()
+{
+    return control<QPushButton>("Command1_0");
+}
+QPushButton *OpenDialog::cancelButton()
+{
+    return control<QPushButton>("Command1_1");
+}
+QLabel *OpenDialog::valueLabel()
+{
+    return control<QLabel>("Label1");
+}
 
 ::testing::AssertionResult OpenDialog::previewShows(double twist)
 {

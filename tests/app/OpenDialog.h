@@ -41,8 +41,7 @@ public:
     QPushButton *cancelButton();
     QLabel *valueLabel();
 
-    template<typename Control>
-    Control *control(const char *name)
+    template<typename Control> Control *control(const char *name)
     {
         return m_form.findChild<Control *>(QLatin1String(name));
     }

@@ -18,8 +18,7 @@ struct Loading
 };
 
 class PictureLoadingRows : public ::testing::TestWithParam<Loading>
-{
-};
+{ };
 
 // Read ahead on a worker, or where the system will not start one, in take() itself:
 // the same picture either way, and the same failure.

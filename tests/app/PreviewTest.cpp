@@ -35,11 +35,13 @@ struct ReadOut
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const ReadOut &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const ReadOut &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ValueReadOut : public ::testing::TestWithParam<ReadOut>
-{
-};
+{ };
 
 TEST_P(ValueReadOut, ShowsTheTwistAsAWholeNumber)
 {

@@ -8,9 +8,9 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QPushButton>
-#include <QWindow>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -30,12 +30,13 @@ struct JobMoment
     bool progressBoxCoversScrollBar;
     int stripWidth;
     bool sourceReleased; // the walk is over
-    bool fileReplaced;   // the save is over
+    bool fileReplaced; // the save is over
 };
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    { };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
@@ -74,12 +75,12 @@ private:
         ScrollBar *bar = m_dialog.scrollBar();
         PictureBox *box = m_dialog.progressBox();
         QWidget *onTopOfBar = m_dialog.form().childAt(bar->geometry().center());
-        m_moments.push_back({m_dialog.form().isEnabled(), bar->isEnabled(), m_dialog.okButton()->isEnabled(),
-                             m_dialog.cancelButton()->isEnabled(), box->isVisible(),
-                             box->geometry() == bar->geometry() && (onTopOfBar == box || onTopOfBar == m_dialog.progressStrip()),
-                             m_dialog.progressStrip()->width(),
-                             m_dialog.control<PictureBox>("Source")->hDC().width() == 0,
-                             inodeOf(m_dialog.path()) != m_originalInode});
+        m_moments.push_back(
+            {m_dialog.form().isEnabled(), bar->isEnabled(), m_dialog.okButton()->isEnabled(),
+             m_dialog.cancelButton()->isEnabled(), box->isVisible(),
+             box->geometry() == bar->geometry() && (onTopOfBar == box || onTopOfBar == m_dialog.progressStrip()),
+             m_dialog.progressStrip()->width(), m_dialog.control<PictureBox>("Source")->hDC().width() == 0,
+             inodeOf(m_dialog.path()) != m_originalInode});
         if (m_closeRequest && m_moments.size() == 1)
             m_closeRefused = !m_closeRequest(m_dialog.form()) && m_dialog.form().isVisible();
     }
@@ -158,11 +159,13 @@ struct CloseDuringJob
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const CloseDuringJob &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const CloseDuringJob &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class RenderJobClose : public ::testing::TestWithParam<CloseDuringJob>
-{
-};
+{ };
 
 TEST_P(RenderJobClose, RequestDuringTheJobIsRefusedAndTheJobSaves)
 {
@@ -176,16 +179,16 @@ TEST_P(RenderJobClose, RequestDuringTheJobIsRefusedAndTheJobSaves)
     EXPECT_TRUE(samePixels(QImage(dialog.path()), literalSwirl(dialog.picture(), 100)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RenderJobClose,
-    ::testing::Values(CloseDuringJob{"WidgetClose", [](frmVorlix &form) { return form.close(); }},
-                      // The way a window manager's close button arrives: at the native window.
-                      CloseDuringJob{"WindowSystemClose",
-                                     [](frmVorlix &form) {
-                                         QCloseEvent request;
-                                         QCoreApplication::sendEvent(form.windowHandle(), &request);
-                                         return request.isAccepted();
-                                     }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, RenderJobClose,
+                         ::testing::Values(CloseDuringJob{"WidgetClose", [](frmVorlix &form) { return form.close(); }},
+                                           // The way a window manager's close button arrives: at the native window.
+                                           CloseDuringJob{"WindowSystemClose",
+                                                          [](frmVorlix &form) {
+                                                              QCloseEvent request;
+                                                              QCoreApplication::sendEvent(form.windowHandle(),
+                                                                                          &request);
+                                                              return request.isAccepted();
+                                                          }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

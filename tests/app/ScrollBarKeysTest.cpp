@@ -16,11 +16,13 @@ struct KeyMove
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const KeyMove &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const KeyMove &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ScrollBarKey : public ::testing::TestWithParam<KeyMove>
-{
-};
+{ };
 
 // The keys go to the bar itself: after each change the dialog hands the focus on.
 TEST_P(ScrollBarKey, MovesTheValueAsAWindowsScrollBar)

@@ -37,11 +37,13 @@ struct BarMove
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const BarMove &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const BarMove &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ScrollBarMove : public ::testing::TestWithParam<BarMove>
-{
-};
+{ };
 
 TEST_P(ScrollBarMove, RaisesOneChangeAndTheDialogFollows)
 {
@@ -59,12 +61,13 @@ TEST_P(ScrollBarMove, RaisesOneChangeAndTheDialogFollows)
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, ScrollBarMove,
-    ::testing::Values(BarMove{"RightKey", [](ScrollBar *bar) { QTest::keyClick(bar, Qt::Key_Right); }, 101},
-                      BarMove{"HomeKey", [](ScrollBar *bar) { QTest::keyClick(bar, Qt::Key_Home); }, 0},
-                      BarMove{"LeftArrowClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarSubLine); }, 99},
-                      BarMove{"RightArrowClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarAddLine); }, 101},
-                      BarMove{"LeftTrackClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarSubPage); }, 50},
-                      BarMove{"RightTrackClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarAddPage); }, 150}),
+    ::testing::Values(
+        BarMove{"RightKey", [](ScrollBar *bar) { QTest::keyClick(bar, Qt::Key_Right); }, 101},
+        BarMove{"HomeKey", [](ScrollBar *bar) { QTest::keyClick(bar, Qt::Key_Home); }, 0},
+        BarMove{"LeftArrowClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarSubLine); }, 99},
+        BarMove{"RightArrowClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarAddLine); }, 101},
+        BarMove{"LeftTrackClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarSubPage); }, 50},
+        BarMove{"RightTrackClick", [](ScrollBar *bar) { clickPart(bar, QStyle::SC_ScrollBarAddPage); }, 150}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ScrollBarThumbDrag, ScrollsWhileDraggedAndChangesOnceWhenReleased)

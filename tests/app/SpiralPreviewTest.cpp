@@ -1,6 +1,6 @@
+#include "SpiralPreview.h"
 #include "LiteralSwirl.h"
 #include "PixelCompare.h"
-#include "SpiralPreview.h"
 
 #include <QSet>
 
@@ -63,11 +63,13 @@ struct MirrorCase
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const MirrorCase &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const MirrorCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class SpiralMirror : public ::testing::TestWithParam<MirrorCase>
-{
-};
+{ };
 
 // The boxes are large enough that no arm reaches an edge, so nothing is clipped on
 // one side only.
@@ -105,11 +107,13 @@ struct TinyBox
 };
 
 // Failures name the row, not its bytes.
-void PrintTo(const TinyBox &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const TinyBox &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class SpiralInTinyBox : public ::testing::TestWithParam<TinyBox>
-{
-};
+{ };
 
 TEST_P(SpiralInTinyBox, DropsEveryPointOutsideTheBox)
 {
@@ -120,8 +124,8 @@ TEST_P(SpiralInTinyBox, DropsEveryPointOutsideTheBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, SpiralInTinyBox,
-                         ::testing::Values(TinyBox{"Empty", 0, 0}, TinyBox{"OnePixel", 1, 1}, TinyBox{"ThreeByTwo", 3, 2},
-                                           TinyBox{"Strip", 40, 1}),
+                         ::testing::Values(TinyBox{"Empty", 0, 0}, TinyBox{"OnePixel", 1, 1},
+                                           TinyBox{"ThreeByTwo", 3, 2}, TinyBox{"Strip", 40, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -66,7 +66,8 @@ TEST(Window, TheProgressTroughTakesThePaletteBase)
     PictureBox *box = dialog.progressBox();
     box->show();
     const QImage trough = box->grab().toImage();
-    EXPECT_EQ(trough.pixelColor(trough.width() - 3, trough.height() / 2), dialog.form().palette().color(QPalette::Base));
+    EXPECT_EQ(trough.pixelColor(trough.width() - 3, trough.height() / 2),
+              dialog.form().palette().color(QPalette::Base));
 }
 
 // Twist is not a reading direction: under a right-to-left layout the left arrow still

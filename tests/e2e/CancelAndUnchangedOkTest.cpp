@@ -11,8 +11,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class Dialog : public OnDisplay<::testing::Test>
-{
-};
+{ };
 
 TEST_F(Dialog, CancelAfterAValueChangeLeavesTheFileByteForByte)
 {

@@ -26,8 +26,7 @@ void PrintTo(const PathRow &row, std::ostream *out)
 }
 
 class PictureArgument : public OnDisplay<::testing::TestWithParam<PathRow>>
-{
-};
+{ };
 
 // The picture is swirled, so the program must have opened that very file.
 TEST_P(PictureArgument, OpensAndSwirlsTheNamedFile)
@@ -37,7 +36,7 @@ TEST_P(PictureArgument, OpensAndSwirlsTheNamedFile)
     const ScratchPicture picture(61, 47, QString::fromUtf8(row.fileName));
     const QStringList arguments = row.given == PathRow::Given::CutAtSpaces ? picture.path().split(QLatin1Char(' '))
         : row.given == PathRow::Given::Whole                               ? QStringList{picture.path()}
-                                                                           : QStringList{QString::fromUtf8(row.fileName)};
+                                             : QStringList{QString::fromUtf8(row.fileName)};
     RunningFilter filter(arguments, picture.folder());
     const XWindow dialog = filter.waitForDialog(deadline);
 
@@ -52,7 +51,8 @@ TEST_P(PictureArgument, OpensAndSwirlsTheNamedFile)
 
 INSTANTIATE_TEST_SUITE_P(Arguments, PictureArgument,
                          ::testing::Values(PathRow{"OneArgument", "my holiday picture.png", PathRow::Given::Whole},
-                                           PathRow{"OneArgumentPerWord", "my holiday picture.png", PathRow::Given::CutAtSpaces},
+                                           PathRow{"OneArgumentPerWord", "my holiday picture.png",
+                                                   PathRow::Given::CutAtSpaces},
                                            // A picture really named so is a picture like any other.
                                            PathRow{"FileNamedHelp", "--help", PathRow::Given::NameInItsFolder}),
                          [](const ::testing::TestParamInfo<PathRow> &info) { return std::string(info.param.name); });
@@ -70,8 +70,7 @@ void PrintTo(const UnreadableRow &row, std::ostream *out)
 }
 
 class UnreadablePath : public OnDisplay<::testing::TestWithParam<UnreadableRow>>
-{
-};
+{ };
 
 // The failure is told twice: on stderr and, with a real display, in a message box
 // that holds the program until the user dismisses it.
@@ -90,18 +89,22 @@ TEST_P(UnreadablePath, ReportsCannotReadAndEndsWithStatusOne)
     EXPECT_EQ(exit.status, 1);
     const QString expectedStart = QStringLiteral("vorlix: cannot read '%1': ").arg(argument);
     EXPECT_TRUE(exit.standardError.contains(expectedStart))
-        << "stderr: " << exit.standardError.toStdString() << "\nexpected a line starting: " << expectedStart.toStdString();
+        << "stderr: " << exit.standardError.toStdString()
+        << "\nexpected a line starting: " << expectedStart.toStdString();
     EXPECT_EQ(picture.bytes(), picture.originalBytes());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, UnreadablePath,
-    ::testing::Values(
-        // Quotes that reach the program are part of the name; it does not strip them.
-        UnreadableRow{"QuotedPath",
-                      [](const ScratchPicture &picture) { return QLatin1Char('"') + picture.path() + QLatin1Char('"'); }},
-        UnreadableRow{"Folder", [](const ScratchPicture &picture) { return picture.folder(); }}),
-    [](const ::testing::TestParamInfo<UnreadableRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, UnreadablePath,
+                         ::testing::Values(
+                             // Quotes that reach the program are part of the name; it does not strip them.
+                             UnreadableRow{"QuotedPath",
+                                           [](const ScratchPicture &picture) {
+                                               return QLatin1Char('"') + picture.path() + QLatin1Char('"');
+                                           }},
+                             UnreadableRow{"Folder", [](const ScratchPicture &picture) { return picture.folder(); }}),
+                         [](const ::testing::TestParamInfo<UnreadableRow> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // With nothing to open the program has nothing to show: it must not even need a display.
 TEST(NoArgument, EndsAtOnceWithStatusZeroWithoutADisplay)
@@ -153,8 +156,7 @@ private:
 };
 
 class CommandWord : public ::testing::TestWithParam<WordRow>
-{
-};
+{ };
 
 TEST_P(CommandWord, PrintsOnStandardOutputAndEndsWithoutADisplay)
 {

@@ -25,8 +25,7 @@ void PrintTo(const KeyRow &row, std::ostream *out)
 }
 
 class KeysThenOk : public OnDisplay<::testing::TestWithParam<KeyRow>>
-{
-};
+{ };
 
 // The value starts at 100 (twist 0) on a 0..200 bar: Left and Up step one down,
 // Right and Down one up, Page Up fifty down, Page Down fifty up, Home and End go to
@@ -53,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
     KeySequences, KeysThenOk,
     ::testing::Values(
         KeyRow{"EndPageUpLeftLeft", {"End", "shift+Tab", "Page_Up", "shift+Tab", "Left", "shift+Tab", "Left"}, 48},
-        KeyRow{"HomePageDownRightDown", {"Home", "shift+Tab", "Page_Down", "shift+Tab", "Right", "shift+Tab", "Down"}, -48},
+        KeyRow{"HomePageDownRightDown",
+               {"Home", "shift+Tab", "Page_Down", "shift+Tab", "Right", "shift+Tab", "Down"},
+               -48},
         KeyRow{"UpOnce", {"Up"}, -1},
         KeyRow{"PageDownThriceStopsAtTheEnd", {"Page_Down", "shift+Tab", "Page_Down", "shift+Tab", "Page_Down"}, 100},
         KeyRow{"LeftFromHomeStaysAtTheStart", {"Home", "shift+Tab", "Left"}, -100},

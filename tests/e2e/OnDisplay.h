@@ -6,8 +6,7 @@
 
 // A test that drives the real program on the X display in $DISPLAY; without one it
 // is skipped rather than failed.
-template <class Base>
-class OnDisplay : public Base
+template<class Base> class OnDisplay : public Base
 {
 protected:
     void SetUp() override

@@ -43,14 +43,14 @@ QImage previewOf(const XWindow &dialog, QDeadlineTimer deadline)
         if (painted && preview == expected)
             return ::testing::AssertionSuccess();
         if (paintDeadline.hasExpired())
-            return painted ? samePixels(preview, expected)
-                           : ::testing::AssertionFailure() << "the preview's back colour is black or it was never painted";
+            return painted
+                ? samePixels(preview, expected)
+                : ::testing::AssertionFailure() << "the preview's back colour is black or it was never painted";
     }
 }
 
 class Preview : public OnDisplay<::testing::Test>
-{
-};
+{ };
 
 TEST_F(Preview, ShowsTheStraightArmsAtStartAndTheFullCurlAfterEnd)
 {

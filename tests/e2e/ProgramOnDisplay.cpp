@@ -29,8 +29,12 @@ QProcessEnvironment displayEnvironment()
 XWindow waitForWindowOf(qint64 pid, const QString &titlePattern, QDeadlineTimer deadline,
                         const std::function<bool()> &isRunning, const std::function<QString()> &errorsSoFar)
 {
-    const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--all"),
-                             QStringLiteral("--pid"),  QString::number(pid),          QStringLiteral("--name"),
+    const QStringList search{QStringLiteral("search"),
+                             QStringLiteral("--onlyvisible"),
+                             QStringLiteral("--all"),
+                             QStringLiteral("--pid"),
+                             QString::number(pid),
+                             QStringLiteral("--name"),
                              titlePattern};
     for (;;) {
         if (!isRunning())

@@ -16,12 +16,10 @@ QList<QByteArray> encoded(const QStringList &arguments)
 
 RunningFilter::RunningFilter(const QStringList &arguments, const QString &workingFolder, Display display)
     : RunningFilter(Program{QStringLiteral(VORLIX_PROGRAM)}, arguments, workingFolder, display)
-{
-}
+{ }
 
 RunningFilter::RunningFilter(const Program &program, const QStringList &arguments, const QString &workingFolder,
                              Display display)
     : SpawnedFilter(program.path, encoded(arguments), User::Caller, workingFolder,
                     {.withoutDisplay = display == Display::WithoutDisplay})
-{
-}
+{ }

@@ -21,7 +21,8 @@ namespace {
 constexpr uid_t NobodyId = 65534;
 constexpr int PollMilliseconds = 50;
 
-constexpr QFileDevice::Permissions ReadByAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions ReadByAll
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther;
 constexpr QFileDevice::Permissions EnteredByAll = ReadByAll | QFileDevice::ExeOwner | QFileDevice::ExeOther;
 
 // The files of the settings folder, copied into a folder that everyone may read: the
@@ -172,8 +173,8 @@ bool SpawnedFilter::isRunning()
 
 XWindow SpawnedFilter::waitForWindow(const QString &titlePattern, QDeadlineTimer deadline)
 {
-    return waitForWindowOf(m_pid, titlePattern, deadline, [this] { return isRunning(); },
-                           [this] { return standardError(); });
+    return waitForWindowOf(
+        m_pid, titlePattern, deadline, [this] { return isRunning(); }, [this] { return standardError(); });
 }
 
 XWindow SpawnedFilter::waitForDialog(QDeadlineTimer deadline)
@@ -188,7 +189,8 @@ FilterExit SpawnedFilter::waitForExit(QDeadlineTimer deadline)
             throw std::runtime_error("the program was still running at the deadline");
         QThread::msleep(PollMilliseconds / 5);
     }
-    return {WIFEXITED(m_waitStatus), WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1, standardError(), standardOutput()};
+    return {WIFEXITED(m_waitStatus), WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1, standardError(),
+            standardOutput()};
 }
 
 QString SpawnedFilter::standardError()

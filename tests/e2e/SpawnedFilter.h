@@ -47,8 +47,8 @@ public:
     using Start = FilterStart;
 
     // program must be reachable by user: nobody cannot enter the build folder of root.
-    SpawnedFilter(const QString &program, const QList<QByteArray> &arguments, User user,
-                  const QString &workingFolder, const Start &start = {});
+    SpawnedFilter(const QString &program, const QList<QByteArray> &arguments, User user, const QString &workingFolder,
+                  const Start &start = {});
     ~SpawnedFilter();
 
     SpawnedFilter(const SpawnedFilter &) = delete;

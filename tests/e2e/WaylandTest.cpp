@@ -28,8 +28,7 @@ bool waitForKeyboardFocus(QProcess &filter, QString &traffic, QDeadlineTimer dea
 }
 
 class OnWayland : public OnDisplay<::testing::Test>
-{
-};
+{ };
 
 // Real keys, pressed in the compositor's window, reach the dialog through weston: End
 // takes the twist to 100 and hands the focus to the preview, Tab moves it on to OK and
@@ -48,7 +47,8 @@ TEST_F(OnWayland, KeysReachTheDialogThroughTheCompositorAndOkSwirlsThePicture)
 
     QString traffic;
     ASSERT_TRUE(waitForKeyboardFocus(filter, traffic, deadline))
-        << "the dialog never got the keyboard on Wayland; it said:\n" << traffic.right(4000).toStdString();
+        << "the dialog never got the keyboard on Wayland; it said:\n"
+        << traffic.right(4000).toStdString();
     EXPECT_TRUE(traffic.contains(QLatin1String("xdg_toplevel@"))) << "not a Wayland toplevel";
     EXPECT_TRUE(traffic.contains(QLatin1String("set_title(\"Vorlix...\")")));
 

@@ -25,8 +25,8 @@ WestonCompositor::WestonCompositor(QDeadlineTimer deadline)
     m_weston.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_weston.start(QStringLiteral("weston"),
                    {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-                    QStringLiteral("--socket=") + SocketName, QStringLiteral("--width=640"), QStringLiteral("--height=480"),
-                    QStringLiteral("--no-config"), QStringLiteral("--idle-time=0"),
+                    QStringLiteral("--socket=") + SocketName, QStringLiteral("--width=640"),
+                    QStringLiteral("--height=480"), QStringLiteral("--no-config"), QStringLiteral("--idle-time=0"),
                     QStringLiteral("--log=") + m_runtime.filePath(QStringLiteral("weston.log"))});
     if (!m_weston.waitForStarted())
         throw std::runtime_error("cannot start weston: is it installed?");
@@ -37,8 +37,9 @@ WestonCompositor::WestonCompositor(QDeadlineTimer deadline)
     }
     for (;;) {
         try {
-            const QString found = runXdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("weston")},
-                                             QDeadlineTimer(PollMilliseconds * 40));
+            const QString found
+                = runXdotool({QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("weston")},
+                             QDeadlineTimer(PollMilliseconds * 40));
             bool isNumber = false;
             const quint64 id = found.section(QLatin1Char('\n'), 0, 0).toULongLong(&isNumber);
             if (isNumber) {

@@ -10,7 +10,9 @@
 class XWindow
 {
 public:
-    explicit XWindow(quint64 id) : m_id(id) {}
+    explicit XWindow(quint64 id)
+        : m_id(id)
+    { }
 
     quint64 id() const { return m_id; }
 

@@ -36,10 +36,10 @@ struct BmpFixture
     bool topDown = false;
     int colours = 0; // palette entries; 0 for all the bits can hold
     bool leavesPixelsOut = false; // run-length data that skips pixels and ends rows early
-    bool profile = false;         // a V5 header's embedded ICC profile, after the pixels
-    bool linked = false;          // the profile a file name instead
-    quint8 fourthByte = 0;        // of 32-bit pixels without masks
-    bool qtReadsIt = true;        // Qt 6.4 reads neither 56-byte headers, alpha bit fields nor 16-bit alpha
+    bool profile = false; // a V5 header's embedded ICC profile, after the pixels
+    bool linked = false; // the profile a file name instead
+    quint8 fourthByte = 0; // of 32-bit pixels without masks
+    bool qtReadsIt = true; // Qt 6.4 reads neither 56-byte headers, alpha bit fields nor 16-bit alpha
 };
 
 std::ostream &operator<<(std::ostream &out, const BmpFixture &fixture)
@@ -185,7 +185,10 @@ QByteArray bmpFile(const BmpFixture &fixture)
             for (int channel = 0; channel < (fixture.headerSize >= 56 ? 4 : 3); ++channel)
                 append32(header, fixture.masks[size_t(channel)]);
         if (fixture.headerSize >= 108) {
-            append32(header, !fixture.profile ? 0x73524742 : fixture.linked ? 0x4C494E4B : 0x4D424544); // sRGB, LINK, MBED
+            append32(header,
+                     !fixture.profile     ? 0x73524742
+                         : fixture.linked ? 0x4C494E4B
+                                          : 0x4D424544); // sRGB, LINK, MBED
             for (int i = 0; i < 9; ++i)
                 append32(header, quint32(i * 1000 + 7)); // end points
             append32(header, 0x10000);
@@ -208,7 +211,7 @@ QByteArray bmpFile(const BmpFixture &fixture)
             header.append('\0');
     }
     const QByteArray pixels = fixture.compression == Rle8 || fixture.compression == Rle4 ? runLengthPixels(fixture)
-                                                                                        : uncompressedPixels(fixture);
+                                                                                         : uncompressedPixels(fixture);
     QByteArray file("BM");
     append32(file, 0);
     append32(file, 0);
@@ -233,25 +236,48 @@ const BmpFixture Variants[] = {
     {.name = "EightBitPaletteOf40Colours", .bitsPerPixel = 8, .colours = 40},
     {.name = "SixteenBit555", .bitsPerPixel = 16},
     {.name = "SixteenBit565", .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF800, 0x07E0, 0x001F, 0}},
-    {.name = "SixteenBit4444WithAlpha", .headerSize = 56, .bitsPerPixel = 16, .compression = BitFields,
-     .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}, .qtReadsIt = false},
+    {.name = "SixteenBit4444WithAlpha",
+     .headerSize = 56,
+     .bitsPerPixel = 16,
+     .compression = BitFields,
+     .masks = {0x0F00, 0x00F0, 0x000F, 0xF000},
+     .qtReadsIt = false},
     {.name = "TwentyFourBit"},
     {.name = "ThirtyTwoBitX8", .bitsPerPixel = 32},
     {.name = "ThirtyTwoBitX8FourthByte255", .bitsPerPixel = 32, .fourthByte = 0xFF},
-    {.name = "ThirtyTwoBitBitFieldsWithoutAlpha", .bitsPerPixel = 32, .compression = BitFields,
+    {.name = "ThirtyTwoBitBitFieldsWithoutAlpha",
+     .bitsPerPixel = 32,
+     .compression = BitFields,
      .masks = {0xFF0000, 0xFF00, 0xFF, 0}},
-    {.name = "ThirtyTwoBitAlphaV5", .headerSize = 124, .bitsPerPixel = 32, .compression = BitFields,
+    {.name = "ThirtyTwoBitAlphaV5",
+     .headerSize = 124,
+     .bitsPerPixel = 32,
+     .compression = BitFields,
      .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
-    {.name = "ThirtyTwoBitAlphaV4", .headerSize = 108, .bitsPerPixel = 32, .compression = BitFields,
+    {.name = "ThirtyTwoBitAlphaV4",
+     .headerSize = 108,
+     .bitsPerPixel = 32,
+     .compression = BitFields,
      .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
-    {.name = "ThirtyTwoBitAlphaBitFields", .bitsPerPixel = 32, .compression = AlphaBitFields,
-     .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, .qtReadsIt = false},
+    {.name = "ThirtyTwoBitAlphaBitFields",
+     .bitsPerPixel = 32,
+     .compression = AlphaBitFields,
+     .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+     .qtReadsIt = false},
     {.name = "V5WithEmbeddedProfile", .headerSize = 124, .profile = true},
     {.name = "V5WithLinkedProfile", .headerSize = 124, .bitsPerPixel = 8, .profile = true, .linked = true},
-    {.name = "V3Header", .headerSize = 56, .bitsPerPixel = 32, .compression = BitFields,
-     .masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, .qtReadsIt = false},
+    {.name = "V3Header",
+     .headerSize = 56,
+     .bitsPerPixel = 32,
+     .compression = BitFields,
+     .masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF},
+     .qtReadsIt = false},
     {.name = "Rle8", .bitsPerPixel = 8, .compression = Rle8},
-    {.name = "Rle8Of40ColoursWithProfile", .headerSize = 124, .bitsPerPixel = 8, .compression = Rle8, .colours = 40,
+    {.name = "Rle8Of40ColoursWithProfile",
+     .headerSize = 124,
+     .bitsPerPixel = 8,
+     .compression = Rle8,
+     .colours = 40,
      .profile = true},
     {.name = "Rle4", .bitsPerPixel = 4, .compression = Rle4},
     {.name = "Rle8LeavingPixelsOut", .bitsPerPixel = 8, .compression = Rle8, .leavesPixelsOut = true},
@@ -287,7 +313,8 @@ QByteArray profileOf(const QByteArray &file)
     return file.mid(14 + get32(file, 14 + 112), get32(file, 14 + 116));
 }
 
-class BmpVariant : public ::testing::TestWithParam<BmpFixture> {};
+class BmpVariant : public ::testing::TestWithParam<BmpFixture>
+{ };
 
 TEST_P(BmpVariant, OkAtZeroGivesThePictureBack)
 {
@@ -314,7 +341,8 @@ TEST_P(BmpVariant, OkSwirlsExactlyAndKeepsTheVariant)
         EXPECT_EQ(profileOf(saved), Profile);
     }
     if (isRunLength(GetParam())) {
-        EXPECT_EQ(get32(saved, 34), quint32(saved.size() - get32(saved, 10) - (GetParam().profile ? Profile.size() : 0)));
+        EXPECT_EQ(get32(saved, 34),
+                  quint32(saved.size() - get32(saved, 10) - (GetParam().profile ? Profile.size() : 0)));
         EXPECT_LE(saved.size(), original.size());
     } else {
         EXPECT_EQ(saved.size(), original.size());
@@ -335,7 +363,8 @@ QImage upperBits(const QImage &picture, int bits)
 
 // Qt's own reader, which shares nothing with the codec, sees the swirl too (it cannot
 // tell pixels left out of run-length data from those of the first colour).
-class BmpVariantReadByQt : public ::testing::TestWithParam<BmpFixture> {};
+class BmpVariantReadByQt : public ::testing::TestWithParam<BmpFixture>
+{ };
 
 TEST_P(BmpVariantReadByQt, SeesTheSwirl)
 {
@@ -351,7 +380,8 @@ TEST_P(BmpVariant, CutShortIsDamaged)
 {
     const QByteArray whole = bmpFile(GetParam());
     for (const qsizetype length : {qsizetype(get32(whole, 10)), whole.size() / 2, whole.size() - 1})
-        EXPECT_EQ(decodeOutcome(BmpCodec(), whole.left(length)), refusedAs(DecodeProblem::Damaged)) << "cut to " << length;
+        EXPECT_EQ(decodeOutcome(BmpCodec(), whole.left(length)), refusedAs(DecodeProblem::Damaged))
+            << "cut to " << length;
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BmpVariant, ::testing::ValuesIn(Variants),
@@ -376,7 +406,8 @@ public:
     void append(const char *data, qsizetype size) override { pieces.emplace_back(data, size); }
 };
 
-class BmpPiecesOfRows : public ::testing::TestWithParam<BmpFixture> {};
+class BmpPiecesOfRows : public ::testing::TestWithParam<BmpFixture>
+{ };
 
 // The rows reach the file as they are encoded, never the whole file at once, and in
 // the pieces' order they are the file byte for byte.
@@ -395,14 +426,18 @@ TEST_P(BmpPiecesOfRows, ReachTheFileAsTheyAreEncoded)
     EXPECT_TRUE(joined == original) << "the pieces joined differ from the file written byte by byte";
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, BmpPiecesOfRows,
-                         ::testing::Values(BmpFixture{.name = "TwentyFourBit", .width = 1501, .height = 700},
-                                           BmpFixture{.name = "ThirtyTwoBitBitFields", .bitsPerPixel = 32,
-                                                      .compression = BitFields, .masks = {0xFF0000, 0xFF00, 0xFF, 0},
-                                                      .width = 1200, .height = 900},
-                                           BmpFixture{.name = "FourBitTopDown", .bitsPerPixel = 4, .width = 3001,
-                                                      .height = 2000, .topDown = true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Variants, BmpPiecesOfRows,
+    ::testing::Values(BmpFixture{.name = "TwentyFourBit", .width = 1501, .height = 700},
+                      BmpFixture{.name = "ThirtyTwoBitBitFields",
+                                 .bitsPerPixel = 32,
+                                 .compression = BitFields,
+                                 .masks = {0xFF0000, 0xFF00, 0xFF, 0},
+                                 .width = 1200,
+                                 .height = 900},
+                      BmpFixture{
+                          .name = "FourBitTopDown", .bitsPerPixel = 4, .width = 3001, .height = 2000, .topDown = true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Levels of fewer than eight bits scale to the full range and back without loss.
 TEST(BmpPixels, FiveBitLevelsSpanTheFullRange)
@@ -419,7 +454,7 @@ TEST(BmpPixels, LeftOutByRunLengthDataAreTransparentInTheFirstColour)
     const QImage picture = decodedPixels(bmpFile(fixture));
     ASSERT_TRUE(picture.hasAlphaChannel());
     EXPECT_EQ(picture.pixel(5, fixture.height - 1), qRgba(0, 0, 17, 0)); // jumped over in the first file row
-    EXPECT_EQ(picture.pixel(0, 0), qRgba(0, 0, 17, 0));                   // a row after the end of the bitmap
+    EXPECT_EQ(picture.pixel(0, 0), qRgba(0, 0, 17, 0)); // a row after the end of the bitmap
     EXPECT_EQ(qAlpha(picture.pixel(4, fixture.height - 1)), 255);
 }
 
@@ -464,10 +499,13 @@ const RefusedFile Refused[] = {
     {"PaletteCut", [] { return bmpFile({.name = "", .bitsPerPixel = 8}).left(54 + 100); }, DecodeProblem::Damaged},
     {"Rle8CutBeforeEndOfBitmap", [] { return rle8Bmp().chopped(2); }, DecodeProblem::Damaged},
     {"Rle8CutInALiteral", [] { return edited(rle8Bmp(), 1078, 0x00AB0300).left(1078 + 4); }, DecodeProblem::Damaged},
-    {"Rle8CutAfterRunLookingLikeEndOfBitmap",
-     [] { return edited(rle8Bmp(), 1078, 0x01000400).left(1078 + 6); }, DecodeProblem::Damaged},
+    {"Rle8CutAfterRunLookingLikeEndOfBitmap", [] { return edited(rle8Bmp(), 1078, 0x01000400).left(1078 + 6); },
+     DecodeProblem::Damaged},
     {"Rle4CutInAJump",
-     [] { return bmpFile({.name = "", .bitsPerPixel = 4, .compression = Rle4, .leavesPixelsOut = true}).left(118 + 10 + 3); },
+     [] {
+         return bmpFile({.name = "", .bitsPerPixel = 4, .compression = Rle4, .leavesPixelsOut = true})
+             .left(118 + 10 + 3);
+     },
      DecodeProblem::Damaged},
     {"Claims100000x100000", [] { return edited(edited(plainBmp(), 18, 100000), 22, 100000); }, DecodeProblem::TooLarge},
     {"ClaimsTheLargestSides", [] { return edited(edited(plainBmp(), 18, 0x7FFFFFFF), 22, 0x80000000); },
@@ -483,17 +521,27 @@ const RefusedFile Refused[] = {
     {"TwoBitsAPixel", [] { return withBitsPerPixel(plainBmp(), 2); }, DecodeProblem::UnsupportedVariant},
     {"Rle8OfFourBits", [] { return withBitsPerPixel(rle8Bmp(), 4); }, DecodeProblem::Damaged},
     {"MaskWithAGap",
-     [] { return bmpFile({.name = "", .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF00F, 0x07E0, 0x0010, 0}}); },
+     [] {
+         return bmpFile(
+             {.name = "", .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF00F, 0x07E0, 0x0010, 0}});
+     },
      DecodeProblem::UnsupportedVariant},
     {"MasksOverlapping",
-     [] { return bmpFile({.name = "", .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF800, 0x0FE0, 0x001F, 0}}); },
+     [] {
+         return bmpFile(
+             {.name = "", .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF800, 0x0FE0, 0x001F, 0}});
+     },
      DecodeProblem::UnsupportedVariant},
     {"MaskBeyondSixteenBits",
-     [] { return bmpFile({.name = "", .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF8000, 0x07E0, 0x001F, 0}}); },
+     [] {
+         return bmpFile(
+             {.name = "", .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF8000, 0x07E0, 0x001F, 0}});
+     },
      DecodeProblem::Damaged},
 };
 
-class RefusedBmpFile : public ::testing::TestWithParam<RefusedFile> {};
+class RefusedBmpFile : public ::testing::TestWithParam<RefusedFile>
+{ };
 
 TEST_P(RefusedBmpFile, IsRefusedForWhatItIs)
 {

@@ -42,17 +42,25 @@ QByteArray attributeItem(const char *length, const char *padding = nullptr)
 }
 
 const DirectoryRow directoryRows[] = {
-    {"LengthAsAttribute", packet(PrimaryItem + attributeItem("20480")), {917},
+    {"LengthAsAttribute",
+     packet(PrimaryItem + attributeItem("20480")),
+     {917},
      packet(PrimaryItem + attributeItem("917"))},
-    {"PaddingSetToNone", packet(PrimaryItem + attributeItem("20480", "64")), {917},
+    {"PaddingSetToNone",
+     packet(PrimaryItem + attributeItem("20480", "64")),
+     {917},
      packet(PrimaryItem + attributeItem("917", "0"))},
     {"LengthAsElement",
-     packet(PrimaryItem + R"(<rdf:li><Container:Item><Item:Semantic>Depth</Item:Semantic><Item:Length>31</Item:Length>)"
-                          R"(</Container:Item></rdf:li>)"),
+     packet(PrimaryItem
+            + R"(<rdf:li><Container:Item><Item:Semantic>Depth</Item:Semantic><Item:Length>31</Item:Length>)"
+              R"(</Container:Item></rdf:li>)"),
      {1234567},
-     packet(PrimaryItem + R"(<rdf:li><Container:Item><Item:Semantic>Depth</Item:Semantic><Item:Length>1234567</Item:Length>)"
-                          R"(</Container:Item></rdf:li>)")},
-    {"TwoPicturesInOrder", packet(PrimaryItem + attributeItem("1") + attributeItem("2")), {300, 4000},
+     packet(PrimaryItem
+            + R"(<rdf:li><Container:Item><Item:Semantic>Depth</Item:Semantic><Item:Length>1234567</Item:Length>)"
+              R"(</Container:Item></rdf:li>)")},
+    {"TwoPicturesInOrder",
+     packet(PrimaryItem + attributeItem("1") + attributeItem("2")),
+     {300, 4000},
      packet(PrimaryItem + attributeItem("300") + attributeItem("4000"))},
     {"OtherPrefixes",
      packet(R"(<rdf:li rdf:parseType="Resource"><C:Item I:Semantic="Primary"/></rdf:li>)"
@@ -62,16 +70,19 @@ const DirectoryRow directoryRows[] = {
      packet(R"(<rdf:li rdf:parseType="Resource"><C:Item I:Semantic="Primary"/></rdf:li>)"
             R"(<rdf:li rdf:parseType="Resource"><C:Item I:Semantic="GainMap" I:Length="77"/></rdf:li>)",
             "C", "I")},
-    {"AnotherNumberOfPicturesLeftAsItWas", packet(PrimaryItem + attributeItem("20480")), {1, 2},
+    {"AnotherNumberOfPicturesLeftAsItWas",
+     packet(PrimaryItem + attributeItem("20480")),
+     {1, 2},
      packet(PrimaryItem + attributeItem("20480"))},
     {"NoDirectoryLeftAsItWas", packet({}, "Container"), {}, packet({}, "Container")},
-    {"BrokenPacketLeftAsItWas", "<x:xmpmeta><Container:Item Item:Length=\"5\">", {9},
+    {"BrokenPacketLeftAsItWas",
+     "<x:xmpmeta><Container:Item Item:Length=\"5\">",
+     {9},
      "<x:xmpmeta><Container:Item Item:Length=\"5\">"},
 };
 
 class ContainerDirectory : public ::testing::TestWithParam<DirectoryRow>
-{
-};
+{ };
 
 TEST_P(ContainerDirectory, ItemsGetTheLengthsOfThePicturesWritten)
 {

@@ -1,5 +1,5 @@
-#include "GifCodec.h"
 #include "DecodeOutcome.h"
+#include "GifCodec.h"
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"
 #include "PixelCompare.h"
@@ -30,7 +30,7 @@ struct GifFixture
     QSize screen{37, 29};
     QRect frame{0, 0, 37, 29};
     int globalColours = 64; // 0 for none
-    int localColours = 0;   // 0 for none
+    int localColours = 0; // 0 for none
     int background = 0;
     int aspect = 0;
     bool interlaced = false;
@@ -57,8 +57,8 @@ std::unique_ptr<ColorMapObject, void (*)(ColorMapObject *)> colourTable(int coun
 {
     std::vector<GifColorType> colours(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        colours[size_t(i)] = {GifByteType((i * 37 + shift) % 256), GifByteType((i * 91) % 256),
-                              GifByteType((i * 53 + 17) % 256)};
+        colours[size_t(i)]
+            = {GifByteType((i * 37 + shift) % 256), GifByteType((i * 91) % 256), GifByteType((i * 53 + 17) % 256)};
     if (duplicates)
         colours.back() = colours[1];
     return {GifMakeMapObject(count, colours.data()), GifFreeMapObject};
@@ -84,7 +84,10 @@ QByteArray gifFile(const GifFixture &fixture)
                       fixture.globalColours ? global.get() : nullptr);
     if (fixture.comments) {
         putExtension(gif, COMMENT_EXT_FUNC_CODE, {"made for Vorlix's tests", "in two sub-blocks"});
-        putExtension(gif, APPLICATION_EXT_FUNC_CODE, {"VORLIXT\x01" "1.0", QByteArray("\x00\x01\x02", 3)});
+        putExtension(gif, APPLICATION_EXT_FUNC_CODE,
+                     {"VORLIXT\x01"
+                      "1.0",
+                      QByteArray("\x00\x01\x02", 3)});
     }
     const auto local = colourTable(fixture.localColours ? fixture.localColours : 2, 101, fixture.duplicateEntries);
     const int colours = fixture.localColours ? fixture.localColours : fixture.globalColours;
@@ -143,7 +146,8 @@ std::vector<Extension> extensions(const ExtensionBlock *blocks, int count)
 {
     std::vector<Extension> result;
     for (int i = 0; i < count; ++i)
-        result.push_back({blocks[i].Function, QByteArray(reinterpret_cast<const char *>(blocks[i].Bytes), blocks[i].ByteCount)});
+        result.push_back(
+            {blocks[i].Function, QByteArray(reinterpret_cast<const char *>(blocks[i].Bytes), blocks[i].ByteCount)});
     return result;
 }
 
@@ -194,7 +198,10 @@ const GifFixture Variants[] = {
     {.name = "TwoColours", .globalColours = 2},
     {.name = "LocalColourTable", .globalColours = 4, .localColours = 128},
     {.name = "Interlaced", .interlaced = true},
-    {.name = "InterlacedLocalTableWithTransparency", .globalColours = 0, .localColours = 256, .interlaced = true,
+    {.name = "InterlacedLocalTableWithTransparency",
+     .globalColours = 0,
+     .localColours = 256,
+     .interlaced = true,
      .transparent = 200},
     {.name = "FrameOffsetInsideTheScreen", .screen = {41, 33}, .frame = {5, 4, 25, 20}, .transparent = 3},
     {.name = "OpaqueFrameOffsetOnBackground", .screen = {41, 33}, .frame = {5, 4, 25, 20}, .background = 9},
@@ -203,7 +210,8 @@ const GifFixture Variants[] = {
     {.name = "DuplicatePaletteEntries", .duplicateEntries = true},
 };
 
-class GifVariant : public ::testing::TestWithParam<GifFixture> {};
+class GifVariant : public ::testing::TestWithParam<GifFixture>
+{ };
 
 TEST_P(GifVariant, OkAtZeroGivesTheSameFileBack)
 {
@@ -244,7 +252,8 @@ TEST_P(GifVariant, CutShortIsDamaged)
 {
     const QByteArray whole = gifFile(GetParam());
     for (const qsizetype length : {qsizetype(13), whole.size() / 2, whole.size() - 1})
-        EXPECT_EQ(decodeOutcome(GifCodec(), whole.left(length)), refusedAs(DecodeProblem::Damaged)) << "cut to " << length;
+        EXPECT_EQ(decodeOutcome(GifCodec(), whole.left(length)), refusedAs(DecodeProblem::Damaged))
+            << "cut to " << length;
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, GifVariant, ::testing::ValuesIn(Variants),
@@ -253,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, GifVariant, ::testing::ValuesIn(Variants),
 // What a viewer shows of a frame that does not fill the screen, or that overflows it.
 TEST(GifPicture, IsTheScreenAndTheFrameTogetherWithTheRestTransparent)
 {
-    const QImage picture = decodedPixels(gifFile({.name = "", .screen = {41, 33}, .frame = {5, 4, 25, 20}, .transparent = 3}));
+    const QImage picture
+        = decodedPixels(gifFile({.name = "", .screen = {41, 33}, .frame = {5, 4, 25, 20}, .transparent = 3}));
     ASSERT_EQ(picture.size(), QSize(41, 33));
     EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(picture.pixel(40, 32)), 0);
@@ -264,7 +274,8 @@ TEST(GifPicture, IsTheScreenAndTheFrameTogetherWithTheRestTransparent)
 
 TEST(GifPicture, OutsideAnOpaqueFrameIsTheBackgroundColour)
 {
-    const QImage picture = decodedPixels(gifFile({.name = "", .screen = {41, 33}, .frame = {5, 4, 25, 20}, .background = 9}));
+    const QImage picture
+        = decodedPixels(gifFile({.name = "", .screen = {41, 33}, .frame = {5, 4, 25, 20}, .background = 9}));
     EXPECT_EQ(picture.pixel(0, 0), qRgb(9 * 37, 9 * 91 % 256, 9 * 53 + 17));
 }
 
@@ -286,25 +297,37 @@ const RefusedFile Refused[] = {
     {"WithoutTrailer", [] { return plainGif().chopped(1); }, DecodeProblem::Damaged},
     {"UnknownBlock", [] { return plainGif().chopped(1) + "\x99"; }, DecodeProblem::Damaged},
     {"NoPicture", [] { return QByteArray::fromHex("474946383961 0100 0100 00 00 00 3B"); }, DecodeProblem::Damaged},
-    {"NoColourTable", [] { return QByteArray::fromHex("474946383961 0100 0100 00 00 00 2C 0000 0000 0100 0100 00 02 02 4401 00 3B"); },
+    {"NoColourTable",
+     [] { return QByteArray::fromHex("474946383961 0100 0100 00 00 00 2C 0000 0000 0100 0100 00 02 02 4401 00 3B"); },
      DecodeProblem::UnsupportedVariant},
     // A 2-entry table whose single pixel is index 3.
     {"PixelBeyondItsTable",
-     [] { return QByteArray::fromHex("474946383961 0100 0100 80 00 00 000000 FFFFFF 2C 0000 0000 0100 0100 00 02 02 5C01 00 3B"); },
+     [] {
+         return QByteArray::fromHex(
+             "474946383961 0100 0100 80 00 00 000000 FFFFFF 2C 0000 0000 0100 0100 00 02 02 5C01 00 3B");
+     },
      DecodeProblem::UnsupportedVariant},
     {"FrameOfNoPixels",
-     [] { return QByteArray::fromHex("474946383961 0100 0100 80 00 00 000000 FFFFFF 2C 0000 0000 0000 0100 00 02 02 4401 00 3B"); },
+     [] {
+         return QByteArray::fromHex(
+             "474946383961 0100 0100 80 00 00 000000 FFFFFF 2C 0000 0000 0000 0100 00 02 02 4401 00 3B");
+     },
      DecodeProblem::Damaged},
     {"FrameOf65535Squared",
-     [] { return QByteArray::fromHex("474946383961 0100 0100 80 00 00 000000 FFFFFF 2C 0000 0000 FFFF FFFF 00 02 02 4401 00 3B"); },
+     [] {
+         return QByteArray::fromHex(
+             "474946383961 0100 0100 80 00 00 000000 FFFFFF 2C 0000 0000 FFFF FFFF 00 02 02 4401 00 3B");
+     },
      DecodeProblem::TooLarge},
 };
 
-class RefusedGifFile : public ::testing::TestWithParam<RefusedFile> {};
+class RefusedGifFile : public ::testing::TestWithParam<RefusedFile>
+{ };
 
 TEST_P(RefusedGifFile, IsRefusedForWhatItIs)
 {
-    EXPECT_EQ(decodeOutcome(GifCodec(), GetParam().bytes()), refusedAs(GetParam().problem, GetParam().problem == DecodeProblem::SeveralPictures ? 3 : 0));
+    EXPECT_EQ(decodeOutcome(GifCodec(), GetParam().bytes()),
+              refusedAs(GetParam().problem, GetParam().problem == DecodeProblem::SeveralPictures ? 3 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedGifFile, ::testing::ValuesIn(Refused),

@@ -29,7 +29,8 @@ heif_image *rgbImage(const QImage &picture, const HeifRecipe &recipe)
         heif_image_add_plane(image, heif_channel_Alpha, wide.width(), wide.height(), recipe.bitDepth);
     int stride = 0, alphaStride = 0;
     uint8_t *plane = heif_image_get_plane(image, main, &stride);
-    uint8_t *alphaPlane = recipe.monochrome && recipe.alpha ? heif_image_get_plane(image, heif_channel_Alpha, &alphaStride) : nullptr;
+    uint8_t *alphaPlane
+        = recipe.monochrome && recipe.alpha ? heif_image_get_plane(image, heif_channel_Alpha, &alphaStride) : nullptr;
     const int channels = recipe.monochrome ? 1 : recipe.alpha ? 4 : 3;
     const auto put = [twoBytes](uint8_t *row, int index, int value) {
         if (twoBytes)
@@ -117,7 +118,8 @@ QByteArray gridFile(const QImage &picture, const HeifRecipe &recipe)
     QByteArray hvcC, colr;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const QByteArray file = heifFile(picture.copy(QRect(QPoint(column * tile.width(), row * tile.height()), tile)), tileRecipe);
+            const QByteArray file
+                = heifFile(picture.copy(QRect(QPoint(column * tile.width(), row * tile.height()), tile)), tileRecipe);
             const QByteArray meta = childBox(file.mid(qFromBigEndian<quint32>(file.constData())), "meta");
             const QByteArray ipco = childBox(childBox(meta.mid(12), "iprp").mid(8), "ipco").mid(8);
             if (hvcC.isEmpty()) {
@@ -153,14 +155,16 @@ QByteArray gridFile(const QImage &picture, const HeifRecipe &recipe)
         }(tile);
         const QByteArray gridIspe
             = fullBox("ispe", 0, 0, bigEndian(quint32(picture.width()), 4) + bigEndian(quint32(picture.height()), 4));
-        return fullBox("meta", 0, 0,
-                       fullBox("hdlr", 0, 0, bigEndian(0, 4) + "pict" + QByteArray(13, '\0'))
-                           + fullBox("pitm", 0, 0, bigEndian(1, 2))
-                           + fullBox("iinf", 0, 0, bigEndian(quint32(count + 1), 2) + infe)
-                           + fullBox("iref", 0, 0, box("dimg", references))
-                           + box("iprp", box("ipco", hvcC + ispe + gridIspe + colr)
-                                             + fullBox("ipma", 0, 0, bigEndian(quint32(count + 1), 4) + associations))
-                           + fullBox("iloc", 0, 0, QByteArray("\x44\x00", 2) + bigEndian(quint32(count + 1), 2) + locations));
+        return fullBox(
+            "meta", 0, 0,
+            fullBox("hdlr", 0, 0, bigEndian(0, 4) + "pict" + QByteArray(13, '\0'))
+                + fullBox("pitm", 0, 0, bigEndian(1, 2))
+                + fullBox("iinf", 0, 0, bigEndian(quint32(count + 1), 2) + infe)
+                + fullBox("iref", 0, 0, box("dimg", references))
+                + box("iprp",
+                      box("ipco", hvcC + ispe + gridIspe + colr)
+                          + fullBox("ipma", 0, 0, bigEndian(quint32(count + 1), 4) + associations))
+                + fullBox("iloc", 0, 0, QByteArray("\x44\x00", 2) + bigEndian(quint32(count + 1), 2) + locations));
     };
     const QByteArray fileType = box("ftyp", QByteArray("heic") + bigEndian(0, 4) + "mif1heic");
     const quint32 dataStart = quint32(fileType.size() + meta(0).size() + 8);
@@ -185,7 +189,8 @@ QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
     heif_color_profile_nclx *nclx = heif_nclx_color_profile_alloc();
     nclx->color_primaries = heif_color_primaries(recipe.primaries);
     nclx->transfer_characteristics = heif_transfer_characteristics(recipe.transfer);
-    nclx->matrix_coefficients = recipe.lossless ? heif_matrix_coefficients_RGB_GBR : heif_matrix_coefficients(recipe.matrix);
+    nclx->matrix_coefficients
+        = recipe.lossless ? heif_matrix_coefficients_RGB_GBR : heif_matrix_coefficients(recipe.matrix);
     nclx->full_range_flag = recipe.fullRange;
     heif_encoding_options *options = heif_encoding_options_alloc();
     options->output_nclx_profile = nclx;
@@ -235,7 +240,8 @@ QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
 HeifFacts heifFacts(const QByteArray &file)
 {
     HeifFacts facts;
-    facts.avif = heif_has_compatible_brand(reinterpret_cast<const uint8_t *>(file.constData()), int(file.size()), "avif");
+    facts.avif
+        = heif_has_compatible_brand(reinterpret_cast<const uint8_t *>(file.constData()), int(file.size()), "avif");
     heif_context *context = heif_context_alloc();
     if (heif_context_read_from_memory(context, file.constData(), size_t(file.size()), nullptr).code != heif_error_Ok) {
         heif_context_free(context);

@@ -14,7 +14,7 @@ struct HeifRecipe
     int bitDepth = 8;
     const char *chroma = "420"; // "420", "422", "444"; ignored when monochrome
     bool monochrome = false;
-    bool lossless = false;      // with 4:4:4 and the identity matrix
+    bool lossless = false; // with 4:4:4 and the identity matrix
     int quality = 60;
     // The nclx colour description, or none (as iPhones write HEIC, with an ICC profile).
     bool nclx = true;
@@ -22,11 +22,11 @@ struct HeifRecipe
     bool fullRange = true;
     bool alpha = false;
     bool premultiplied = false; // colours stored multiplied by their alpha
-    int orientation = 1;        // heif_orientation, written as irot/imir
-    int thumbnailSide = 0;      // 0: no thumbnail
-    bool twoImages = false;     // a second top-level picture beside the first
-    int maxContentLight = 0;    // an HDR picture's light levels (clli), 0 for none
-    QSize gridTile;             // not empty: a grid of tiles of this size, as iPhones write
+    int orientation = 1; // heif_orientation, written as irot/imir
+    int thumbnailSide = 0; // 0: no thumbnail
+    bool twoImages = false; // a second top-level picture beside the first
+    int maxContentLight = 0; // an HDR picture's light levels (clli), 0 for none
+    QSize gridTile; // not empty: a grid of tiles of this size, as iPhones write
     QByteArray icc, exif, xmp;
 };
 

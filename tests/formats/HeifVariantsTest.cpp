@@ -83,13 +83,15 @@ const HeifRow lossyRows[] = {
     {"HeicGridOf64PixelTiles", recipe([](HeifRecipe &r) { r.gridTile = QSize(64, 64); })},
     {"AvifEightBit420", recipe([](HeifRecipe &r) { r.avif = true; })},
     {"AvifTenBit422", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "422"; })},
-    {"AvifTwelveBit444WithMetadata", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 12, r.chroma = "444", withMetadata(r); })},
+    {"AvifTwelveBit444WithMetadata",
+     recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 12, r.chroma = "444", withMetadata(r); })},
 };
 
 const HeifRow losslessRows[] = {
     {"AvifLossless", recipe([](HeifRecipe &r) { r.avif = r.lossless = true; })},
     {"AvifLosslessWithAlpha", recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = true; })},
-    {"AvifLosslessPremultipliedAlpha", recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = r.premultiplied = true; })},
+    {"AvifLosslessPremultipliedAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = r.premultiplied = true; })},
     {"AvifLosslessTwelveBit", recipe([](HeifRecipe &r) { r.avif = r.lossless = true, r.bitDepth = 12; })},
 };
 
@@ -133,9 +135,9 @@ TEST_P(HeifVariant, OkAtZeroKeepsThePicture)
         const std::vector<quint16> before = heifSamples(file, &channels), after = heifSamples(saved, &channels);
         ASSERT_EQ(after.size(), before.size());
         const auto differs = std::mismatch(after.begin(), after.end(), before.begin());
-        EXPECT_TRUE(differs.first == after.end())
-            << "sample " << (differs.first - after.begin()) % channels << " of pixel "
-            << (differs.first - after.begin()) / channels << ": " << *differs.first << " instead of " << *differs.second;
+        EXPECT_TRUE(differs.first == after.end()) << "sample " << (differs.first - after.begin()) % channels
+                                                  << " of pixel " << (differs.first - after.begin()) / channels << ": "
+                                                  << *differs.first << " instead of " << *differs.second;
     } else {
         EXPECT_GE(psnr(decodedPixels(saved), decodedPixels(file)), 38);
         EXPECT_LE(std::abs(double(saved.size()) / double(file.size()) - 1), 0.15)
@@ -180,8 +182,7 @@ QImage indexPicture(QSize size)
 }
 
 class LosslessHeifVariant : public HeifVariant
-{
-};
+{ };
 
 TEST_P(LosslessHeifVariant, DeepSamplesMoveAlongTheSwirl)
 {
@@ -218,7 +219,8 @@ TEST(HeifOrientation, IrotIsAppliedAndNotWrittenAgain)
     const QImage saved = decodedPixels(savedAfterOk(file, 0));
 
     EXPECT_EQ(saved.size(), PictureSize.transposed());
-    EXPECT_TRUE(samePixels(saved, decodedPixels(heifFile(deepPhoto(false), upright)).transformed(QTransform().rotate(90))));
+    EXPECT_TRUE(
+        samePixels(saved, decodedPixels(heifFile(deepPhoto(false), upright)).transformed(QTransform().rotate(90))));
 }
 
 // Tiles joined in their places and cut to the grid's size: the picture is the photo the
@@ -267,7 +269,8 @@ QByteArray tenBitAvifSaying420()
 }
 
 const RefusedFile refusedFiles[] = {
-    {"TwoTopLevelPictures", [] { return heifOf([](HeifRecipe &r) { r.twoImages = true; }); }, DecodeProblem::SeveralPictures},
+    {"TwoTopLevelPictures", [] { return heifOf([](HeifRecipe &r) { r.twoImages = true; }); },
+     DecodeProblem::SeveralPictures},
     {"ImageSequenceBrand", [] { return withBrandReplaced(heifOf([](HeifRecipe &) {}), "mif1", "msf1"); },
      DecodeProblem::SeveralPictures},
     {"CutShort", [] { return heifOf([](HeifRecipe &) {}).chopped(200); }, DecodeProblem::Damaged},
@@ -277,8 +280,7 @@ const RefusedFile refusedFiles[] = {
 };
 
 class RefusedHeif : public ::testing::TestWithParam<RefusedFile>
-{
-};
+{ };
 
 TEST_P(RefusedHeif, IsRefusedForWhatIsWrong)
 {
@@ -326,8 +328,7 @@ const BrandRow brandRows[] = {
 };
 
 class HeifBrands : public ::testing::TestWithParam<BrandRow>
-{
-};
+{ };
 
 TEST_P(HeifBrands, RecognisedByTheFileTypeBoxAlone)
 {

@@ -58,8 +58,10 @@ const JpegRow jpegRows[] = {
     {"ProgressiveGrey", recipe([](JpegRecipe &r) { r.progressive = true, r.colourSpace = JCS_GRAYSCALE; })},
     {"RestartEveryFourMcus", recipe([](JpegRecipe &r) { r.restartInterval = 4; })},
     {"ArithmeticCoded", recipe([](JpegRecipe &r) { r.arithmetic = true; })},
-    {"RgbComponents", recipe([](JpegRecipe &r) { r.colourSpace = JCS_RGB, r.lumaHorizontal = r.lumaVertical = 1, r.quality = 92; })},
-    {"Cmyk", recipe([](JpegRecipe &r) { r.colourSpace = JCS_CMYK, r.lumaHorizontal = r.lumaVertical = 1, r.quality = 92; })},
+    {"RgbComponents",
+     recipe([](JpegRecipe &r) { r.colourSpace = JCS_RGB, r.lumaHorizontal = r.lumaVertical = 1, r.quality = 92; })},
+    {"Cmyk",
+     recipe([](JpegRecipe &r) { r.colourSpace = JCS_CMYK, r.lumaHorizontal = r.lumaVertical = 1, r.quality = 92; })},
     {"Ycck", recipe([](JpegRecipe &r) { r.colourSpace = JCS_YCCK, r.quality = 92; })},
     {"DensityInDotsPerCentimetre", recipe([](JpegRecipe &r) { r.densityUnit = 2, r.xDensity = 118, r.yDensity = 59; })},
     {"WithExifXmpAndIcc", withCameraMetadata({}, 1, false)},
@@ -171,8 +173,7 @@ struct RefusedJpeg
 };
 
 class UnreadableJpegVariant : public ::testing::TestWithParam<RefusedJpeg>
-{
-};
+{ };
 
 TEST_P(UnreadableJpegVariant, IsAKindOfJpegVorlixCannotRead)
 {

@@ -88,7 +88,8 @@ QByteArray jxlFile(const QImage &picture, const JxlRecipe &recipe)
         JxlColorEncodingSetToSRGB(&srgb, recipe.grey);
         JxlEncoderSetColorEncoding(e, &srgb);
     } else {
-        JxlEncoderSetICCProfile(e, reinterpret_cast<const uint8_t *>(recipe.icc.constData()), size_t(recipe.icc.size()));
+        JxlEncoderSetICCProfile(e, reinterpret_cast<const uint8_t *>(recipe.icc.constData()),
+                                size_t(recipe.icc.size()));
     }
     if (boxes) {
         JxlEncoderUseBoxes(e);
@@ -182,7 +183,8 @@ JxlFacts jxlFacts(const QByteArray &file)
             facts.animation = info.have_animation;
         } else if (status == JXL_DEC_COLOR_ENCODING) {
             JxlColorEncoding encoded;
-            facts.colourAsIcc = JxlDecoderGetColorAsEncodedProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoded)
+            facts.colourAsIcc
+                = JxlDecoderGetColorAsEncodedProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoded)
                 != JXL_DEC_SUCCESS;
             size_t size = 0;
             JxlDecoderGetICCProfileSize(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size);

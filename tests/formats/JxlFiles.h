@@ -12,11 +12,11 @@ struct JxlRecipe
 {
     bool lossless = true;
     float distance = 1; // for lossy files
-    int bits = 8;       // per colour sample; alpha has as many
+    int bits = 8; // per colour sample; alpha has as many
     bool grey = false;
     bool alpha = false;
     int orientation = 1; // the codestream's, 1 to 8
-    QByteArray icc;      // empty: sRGB, described by the codestream's own fields
+    QByteArray icc; // empty: sRGB, described by the codestream's own fields
     QByteArray exif, xmp;
     bool brotliBoxes = false; // EXIF and XMP in "brob" boxes
 };

@@ -179,7 +179,8 @@ TEST_P(JxlVariant, OkAtSixtyIsTheSwirlOfTheOriginal)
     if (recipe().lossless) {
         EXPECT_TRUE(samePixels(decodedPixels(saved), expected));
         for (const bool high : {true, false})
-            EXPECT_TRUE(samePixels(byteOf(deepJxlPixels(saved), high), literalSwirl(byteOf(deepJxlPixels(file), high), Twist)))
+            EXPECT_TRUE(
+                samePixels(byteOf(deepJxlPixels(saved), high), literalSwirl(byteOf(deepJxlPixels(file), high), Twist)))
                 << (high ? "the high bytes" : "the low bytes");
     } else {
         EXPECT_GE(psnr(shownOverBlack(decodedPixels(saved)), shownOverBlack(expected)), 32);
@@ -231,19 +232,22 @@ std::ostream &operator<<(std::ostream &out, const SniffRow &row)
 }
 
 class JxlSniffing : public ::testing::TestWithParam<SniffRow>
-{
-};
+{ };
 
 TEST_P(JxlSniffing, IsSniffedAsJpegXl)
 {
     EXPECT_EQ(sniffPictureFormat(GetParam().bytes()), PictureFormat::JpegXl);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, JxlSniffing,
-    ::testing::Values(SniffRow{"Codestream", [] { return jxlFile(deepPhoto(false), {}); }},
-                      SniffRow{"Container", [] { return jxlFile(deepPhoto(false), recipe([](JxlRecipe &r) { withMetadata(r, 1); })); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, JxlSniffing,
+                         ::testing::Values(SniffRow{"Codestream", [] { return jxlFile(deepPhoto(false), {}); }},
+                                           SniffRow{"Container",
+                                                    [] {
+                                                        return jxlFile(deepPhoto(false), recipe([](JxlRecipe &r) {
+                                                                           withMetadata(r, 1);
+                                                                       }));
+                                                    }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(JxlSniffing, ContainerCutInItsSignatureIsACutPicture)
 {
@@ -256,8 +260,7 @@ QByteArray sideBeyondTheLimit()
 }
 
 class RefusedJxl : public ::testing::TestWithParam<RefusedFile>
-{
-};
+{ };
 
 TEST_P(RefusedJxl, IsRefusedForWhatIsWrongWithIt)
 {
@@ -266,13 +269,17 @@ TEST_P(RefusedJxl, IsRefusedForWhatIsWrongWithIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedJxl,
-    ::testing::Values(
-        RefusedFile{"AnimationOfThreeFrames", [] { return animatedJxl(3); }, DecodeProblem::SeveralPictures},
-        RefusedFile{"CutInHalf", [] { QByteArray f = jxlFile(deepPhoto(false), {}); return f.left(f.size() / 2); },
-                    DecodeProblem::Damaged},
-        RefusedFile{"ContainerWithoutCodestream", [] { return JxlCodec::ContainerSignature.toByteArray(); },
-                    DecodeProblem::Damaged},
-        RefusedFile{"SideBeyondTheLimit", sideBeyondTheLimit, DecodeProblem::TooLarge}),
+    ::testing::Values(RefusedFile{"AnimationOfThreeFrames", [] { return animatedJxl(3); },
+                                  DecodeProblem::SeveralPictures},
+                      RefusedFile{"CutInHalf",
+                                  [] {
+                                      QByteArray f = jxlFile(deepPhoto(false), {});
+                                      return f.left(f.size() / 2);
+                                  },
+                                  DecodeProblem::Damaged},
+                      RefusedFile{"ContainerWithoutCodestream",
+                                  [] { return JxlCodec::ContainerSignature.toByteArray(); }, DecodeProblem::Damaged},
+                      RefusedFile{"SideBeyondTheLimit", sideBeyondTheLimit, DecodeProblem::TooLarge}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

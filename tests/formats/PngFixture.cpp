@@ -1,8 +1,8 @@
 #include "PngFixture.h"
 
 #include <QColorSpace>
-#include <QtEndian>
 #include <QRgba64>
+#include <QtEndian>
 
 #include <png.h>
 #include <zlib.h>
@@ -62,20 +62,22 @@ void writeToMemory(png_structp png, png_bytep data, size_t length)
     static_cast<Written *>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<const char *>(data), qsizetype(length));
 }
 
-void flushNothing(png_structp) {}
+void flushNothing(png_structp)
+{ }
 
 [[noreturn]] void throwOnError(png_structp, png_const_charp message)
 {
     throw std::runtime_error(message);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignoreWarning(png_structp, png_const_charp)
+{ }
 
 // The pixel samples, row by row, as the file stores them (big-endian, packed below 8 bits).
 struct Samples
 {
     std::vector<std::vector<int>> rows; // width * channels samples per row
-    std::vector<int> transparent;       // the tRNS colour for grey and RGB
+    std::vector<int> transparent; // the tRNS colour for grey and RGB
 };
 
 Samples samplesFor(const PngFixtureLayout &layout)
@@ -112,8 +114,8 @@ QByteArray packedRow(const std::vector<int> &row, int bitDepth)
     const int perByte = 8 / bitDepth;
     bytes.fill('\0', qsizetype((row.size() + size_t(perByte) - 1) / size_t(perByte)));
     for (size_t i = 0; i < row.size(); ++i)
-        bytes[qsizetype(i / size_t(perByte))] =
-            char(uchar(bytes[qsizetype(i / size_t(perByte))]) | (row[i] << (8 - bitDepth * int(i % size_t(perByte) + 1))));
+        bytes[qsizetype(i / size_t(perByte))] = char(uchar(bytes[qsizetype(i / size_t(perByte))])
+                                                     | (row[i] << (8 - bitDepth * int(i % size_t(perByte) + 1))));
     return bytes;
 }
 
@@ -123,7 +125,8 @@ void expectedPixels(const PngFixtureLayout &layout, const Samples &samples, PngF
     const bool deepGrey = layout.bitDepth == 16 && layout.colourType == 0 && !layout.transparency;
     fixture.pixels = QImage(layout.width, layout.height, QImage::Format_ARGB32);
     if (layout.bitDepth == 16)
-        fixture.deep = QImage(layout.width, layout.height, deepGrey ? QImage::Format_Grayscale16 : QImage::Format_RGBA64);
+        fixture.deep
+            = QImage(layout.width, layout.height, deepGrey ? QImage::Format_Grayscale16 : QImage::Format_RGBA64);
     const int opaque = (1 << layout.bitDepth) - 1;
     for (int y = 0; y < layout.height; ++y)
         for (int x = 0; x < layout.width; ++x) {
@@ -139,13 +142,14 @@ void expectedPixels(const PngFixtureLayout &layout, const Samples &samples, PngF
                 a = s[channels - 1];
             else if (layout.transparency && std::equal(s, s + channels, samples.transparent.begin()))
                 a = 0;
-            fixture.pixels.setPixel(x, y, qRgba(toEightBits(r, layout.bitDepth), toEightBits(g, layout.bitDepth),
-                                                toEightBits(b, layout.bitDepth), toEightBits(a, layout.bitDepth)));
+            fixture.pixels.setPixel(x, y,
+                                    qRgba(toEightBits(r, layout.bitDepth), toEightBits(g, layout.bitDepth),
+                                          toEightBits(b, layout.bitDepth), toEightBits(a, layout.bitDepth)));
             if (deepGrey)
                 reinterpret_cast<quint16 *>(fixture.deep.scanLine(y))[x] = quint16(r);
             else if (layout.bitDepth == 16)
-                reinterpret_cast<QRgba64 *>(fixture.deep.scanLine(y))[x] =
-                    QRgba64::fromRgba64(quint16(r), quint16(g), quint16(b), quint16(a));
+                reinterpret_cast<QRgba64 *>(fixture.deep.scanLine(y))[x]
+                    = QRgba64::fromRgba64(quint16(r), quint16(g), quint16(b), quint16(a));
         }
 }
 
@@ -250,9 +254,9 @@ PngFixture makePngFixture(const PngFixtureLayout &layout)
     png_infop info = png_create_info_struct(png);
     try {
         png_set_write_fn(png, &written, writeToMemory, flushNothing);
-        png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth, layout.colourType,
-                     layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                     PNG_FILTER_TYPE_BASE);
+        png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth,
+                     layout.colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
         std::vector<png_color> palette;
         std::vector<png_byte> alphas;
         if (layout.colourType == 3) {
@@ -280,8 +284,10 @@ PngFixture makePngFixture(const PngFixtureLayout &layout)
             setExifTextProfile(png, info);
         png_write_info(png, info);
         if (layout.colourAndTimeChunks) {
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>("vrLx"), reinterpret_cast<png_const_bytep>("kept"), 4);
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>("vrLX"), reinterpret_cast<png_const_bytep>("gone"), 4);
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("vrLx"), reinterpret_cast<png_const_bytep>("kept"),
+                            4);
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("vrLX"), reinterpret_cast<png_const_bytep>("gone"),
+                            4);
         }
         std::vector<QByteArray> rows;
         std::vector<png_bytep> rowPointers;
@@ -351,7 +357,8 @@ void readFacts(png_structp png, png_infop info, PngFacts &facts)
     const int textCount = png_get_text(png, info, &texts, nullptr);
     for (int i = 0; i < textCount; ++i) {
         const png_text &t = texts[i];
-        const QByteArray text(t.text, qsizetype(t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length));
+        const QByteArray text(t.text,
+                              qsizetype(t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length));
         if (QByteArray(t.key) == "XML:com.adobe.xmp") {
             facts.xmp = text;
             continue;
@@ -383,11 +390,12 @@ void readFacts(png_structp png, png_infop info, PngFacts &facts)
     }
     png_color_16p background = nullptr;
     if (png_get_bKGD(png, info, &background))
-        facts.background = numbers({background->index, background->red, background->green, background->blue, background->gray});
+        facts.background
+            = numbers({background->index, background->red, background->green, background->blue, background->gray});
     png_color_8p significant = nullptr;
     if (png_get_sBIT(png, info, &significant))
-        facts.significantBits = numbers({significant->red, significant->green, significant->blue, significant->gray,
-                                         significant->alpha});
+        facts.significantBits
+            = numbers({significant->red, significant->green, significant->blue, significant->gray, significant->alpha});
     png_uint_32 exifLength = 0;
     png_bytep exif = nullptr;
     if (png_get_eXIf_1(png, info, &exifLength, &exif))
@@ -395,8 +403,9 @@ void readFacts(png_structp png, png_infop info, PngFacts &facts)
     png_unknown_chunkp unknown = nullptr;
     const int unknownCount = png_get_unknown_chunks(png, info, &unknown);
     for (int i = 0; i < unknownCount; ++i)
-        facts.unknownChunks.append(QByteArray(reinterpret_cast<const char *>(unknown[i].name), 4)
-                                   + QByteArray(reinterpret_cast<const char *>(unknown[i].data), qsizetype(unknown[i].size)));
+        facts.unknownChunks.append(
+            QByteArray(reinterpret_cast<const char *>(unknown[i].name), 4)
+            + QByteArray(reinterpret_cast<const char *>(unknown[i].data), qsizetype(unknown[i].size)));
     png_timep time = nullptr;
     if (png_get_tIME(png, info, &time)) {
         facts.hasTime = true;

@@ -97,8 +97,7 @@ class PngFile : public ::testing::TestWithParam<PngRow>
 protected:
     PngFile()
         : fixture(makePngFixture(GetParam().layout))
-    {
-    }
+    { }
     PngFixture fixture;
 };
 
@@ -183,8 +182,9 @@ TEST_P(PngFile, SwirlIsExactInTheSameVariant)
     if (!original.deep.isNull()) {
         EXPECT_EQ(reread.deep, swirlDeepPixels(original.deep, Twist));
     }
-    expectSameFacts(pngFactsOf(saved),
-                    expectedFacts(pngFactsOf(fixture.file), reread.image.size(), fixtureOrientation(GetParam().layout)));
+    expectSameFacts(
+        pngFactsOf(saved),
+        expectedFacts(pngFactsOf(fixture.file), reread.image.size(), fixtureOrientation(GetParam().layout)));
 }
 
 // Size optimisers store some drawings unfiltered, because that compresses them best.
@@ -209,9 +209,17 @@ INSTANTIATE_TEST_SUITE_P(Png, PngFile, ::testing::ValuesIn(Rows),
 
 TEST(ChunkForUpright, TurnsThePixelAspectWithASidewaysPicture)
 {
-    const QByteArray physical("\0\0\x0E\xC4\0\0\x0B\x13\x01", 9), scale("\x01" "0.25\0" "0.5", 9);
+    const QByteArray physical("\0\0\x0E\xC4\0\0\x0B\x13\x01", 9),
+        scale("\x01"
+              "0.25\0"
+              "0.5",
+              9);
     EXPECT_EQ(chunkForUpright({"pHYs", physical}, 6).data, QByteArray("\0\0\x0B\x13\0\0\x0E\xC4\x01", 9));
-    EXPECT_EQ(chunkForUpright({"sCAL", scale}, 8).data, QByteArray("\x01" "0.5\0" "0.25", 9));
+    EXPECT_EQ(chunkForUpright({"sCAL", scale}, 8).data,
+              QByteArray("\x01"
+                         "0.5\0"
+                         "0.25",
+                         9));
     EXPECT_EQ(chunkForUpright({"pHYs", physical}, 3).data, physical);
     EXPECT_EQ(chunkForUpright({"sCAL", scale}, 2).data, scale);
 }
@@ -220,7 +228,8 @@ TEST(ChunkForUpright, TurnsThePixelAspectWithASidewaysPicture)
 
 TEST(ExifTextProfile, IsReadAsTheExifOfThePicture)
 {
-    const Picture picture = decodePicture(makePngFixture(withExifTextProfile(layout(2, 8))).file, QStringLiteral("fixture"));
+    const Picture picture
+        = decodePicture(makePngFixture(withExifTextProfile(layout(2, 8))).file, QStringLiteral("fixture"));
     const auto *variant = dynamic_cast<const PngVariant *>(picture.kind.variant.get());
     ASSERT_TRUE(variant);
     EXPECT_EQ(variant->profileExif, fixtureExif());
@@ -254,8 +263,7 @@ const ProfileText ProfileTexts[] = {
 };
 
 class ExifTextProfileText : public ::testing::TestWithParam<ProfileText>
-{
-};
+{ };
 
 TEST_P(ExifTextProfileText, GivesItsExifBlockOrNone)
 {
@@ -273,8 +281,8 @@ QByteArray chunk(QByteArrayView type, QByteArrayView data)
     qToBigEndian<quint32>(quint32(data.size()), bytes.data());
     bytes += type.toByteArray() + data.toByteArray();
     QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData() + 4), uInt(bytes.size() - 4))),
-                          crc.data());
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData() + 4), uInt(bytes.size() - 4))), crc.data());
     return bytes + crc;
 }
 
@@ -319,7 +327,12 @@ const RefusedPng Refused[] = {
     {"Empty", [] { return QByteArray(); }, DecodeProblem::Damaged, 0},
     {"SignatureOnly", [] { return plainPng().left(8); }, DecodeProblem::Damaged, 0},
     {"CutAfterHeader", [] { return plainPng().left(HeaderEnd); }, DecodeProblem::Damaged, 0},
-    {"CutInHalf", [] { const QByteArray png = plainPng(); return png.left(png.size() / 2); }, DecodeProblem::Damaged, 0},
+    {"CutInHalf",
+     [] {
+         const QByteArray png = plainPng();
+         return png.left(png.size() / 2);
+     },
+     DecodeProblem::Damaged, 0},
     {"CutOneByteShort", [] { return plainPng().chopped(1); }, DecodeProblem::Damaged, 0},
     {"CutBeforeEnd", [] { return plainPng().chopped(12); }, DecodeProblem::Damaged, 0},
     {"FirstChunkClaimsFourGigabytes",
@@ -373,8 +386,7 @@ const RefusedPng Refused[] = {
 };
 
 class RefusedPngFile : public ::testing::TestWithParam<RefusedPng>
-{
-};
+{ };
 
 TEST_P(RefusedPngFile, FailsWithItsProblem)
 {

@@ -74,8 +74,7 @@ uint32_t storedSample(const Variant &variant, uint32_t x, uint32_t y, int sample
         return alphaAt(variant, x, y);
     if (variant.compression == COMPRESSION_JPEG) // smooth, as photographs are
         return 40 + x * 3 + y * 2 + uint32_t(sample) * 20;
-    const uint32_t colour
-        = uint32_t((x * 97 + y * 7919 + uint32_t(sample) * 104729 + x * y * 31) % variant.levels());
+    const uint32_t colour = uint32_t((x * 97 + y * 7919 + uint32_t(sample) * 104729 + x * y * 31) % variant.levels());
     return variant.alpha == Alpha::Associated ? uint32_t(colour % (uint64_t(alphaAt(variant, x, y)) + 1)) : colour;
 }
 
@@ -323,7 +322,7 @@ struct OpenedTiff
     TIFF *tiff = nullptr;
 };
 
-template <typename T> std::optional<T> field(TIFF *tiff, uint32_t tag)
+template<typename T> std::optional<T> field(TIFF *tiff, uint32_t tag)
 {
     T value{};
     if (TIFFGetField(tiff, tag, &value) != 1)
@@ -346,10 +345,14 @@ std::string variantOf(TIFF *tiff)
     const auto add = [&](const char *name, auto value) {
         out += std::string(name) + "=" + (value ? std::to_string(*value) : std::string("none")) + " ";
     };
-    for (const auto &[name, tag] : {std::pair{"compression", TIFFTAG_COMPRESSION}, {"predictor", TIFFTAG_PREDICTOR},
-                                    {"photometric", TIFFTAG_PHOTOMETRIC}, {"bits", TIFFTAG_BITSPERSAMPLE},
-                                    {"samples", TIFFTAG_SAMPLESPERPIXEL}, {"planar", TIFFTAG_PLANARCONFIG},
-                                    {"fillOrder", TIFFTAG_FILLORDER}, {"resolutionUnit", TIFFTAG_RESOLUTIONUNIT}})
+    for (const auto &[name, tag] : {std::pair{"compression", TIFFTAG_COMPRESSION},
+                                    {"predictor", TIFFTAG_PREDICTOR},
+                                    {"photometric", TIFFTAG_PHOTOMETRIC},
+                                    {"bits", TIFFTAG_BITSPERSAMPLE},
+                                    {"samples", TIFFTAG_SAMPLESPERPIXEL},
+                                    {"planar", TIFFTAG_PLANARCONFIG},
+                                    {"fillOrder", TIFFTAG_FILLORDER},
+                                    {"resolutionUnit", TIFFTAG_RESOLUTIONUNIT}})
         add(name, field<uint16_t>(tiff, tag));
     add("rowsPerStrip", TIFFIsTiled(tiff) ? std::nullopt : field<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP));
     add("tileWidth", field<uint32_t>(tiff, TIFFTAG_TILEWIDTH));
@@ -481,8 +484,7 @@ void PrintTo(const Row &row, std::ostream *out)
 }
 
 class TiffVariant : public ::testing::TestWithParam<Row>
-{
-};
+{ };
 
 TEST_P(TiffVariant, ReadsThePixelsTheFileHolds)
 {
@@ -530,8 +532,7 @@ TEST_P(TiffVariant, OkAtValueZeroWritesTheSameVariantAndPixelsBack)
 }
 
 class LosslessTiffVariant : public TiffVariant
-{
-};
+{ };
 
 TEST_P(LosslessTiffVariant, OkAtAnotherValueWritesTheSwirl)
 {
@@ -609,8 +610,7 @@ void PrintTo(const Refusal &refusal, std::ostream *out)
 }
 
 class RefusedTiff : public ::testing::TestWithParam<Refusal>
-{
-};
+{ };
 
 TEST_P(RefusedTiff, IsRefusedForWhatItIs)
 {
@@ -752,8 +752,7 @@ TEST(TiffMessages, LibtiffSaysNothingOnStandardError)
     for (const QByteArray &file : {good.left(good.size() / 2), good.left(12), odd, good}) {
         try {
             codecFor(PictureFormat::Tiff).decode(file);
-        } catch (const DecodeFailure &) {
-        }
+        } catch (const DecodeFailure &) { }
     }
     EXPECT_EQ(capture.written(), QByteArray());
 }

@@ -32,7 +32,8 @@ QByteArray mpfPayload(bool bigEndian, const std::vector<IndexEntry> &entries)
 
 QByteArray directoryXmp(const UltraHdrRecipe &recipe, const std::vector<QByteArray> &appended)
 {
-    QByteArray items = R"(<rdf:li rdf:parseType="Resource"><Container:Item Item:Semantic="Primary" Item:Mime="image/jpeg"/></rdf:li>)";
+    QByteArray items
+        = R"(<rdf:li rdf:parseType="Resource"><Container:Item Item:Semantic="Primary" Item:Mime="image/jpeg"/></rdf:li>)";
     for (size_t i = 0; i < appended.size(); ++i) {
         if (!recipe.appended[i].semantic)
             continue;
@@ -49,7 +50,8 @@ QByteArray directoryXmp(const UltraHdrRecipe &recipe, const std::vector<QByteArr
     xmlns:Item="http://ns.google.com/photos/1.0/container/item/" hdrgm:Version="1.0">
    <Container:Directory>
     <rdf:Seq>
-     )" + items + R"(
+     )" + items
+        + R"(
     </rdf:Seq>
    </Container:Directory>
   </rdf:Description>

@@ -210,13 +210,11 @@ const DamagedIndex damagedIndexes[] = {
          qToBigEndian(quint16(3000), file.data() + frame + 5);
          qToBigEndian(quint16(4000), file.data() + frame + 7);
      }},
-    {"IndexInNoByteOrder",
-     [](QByteArray &file) { file.replace(readMultiPictureIndex(file).base, 2, "XX"); }},
+    {"IndexInNoByteOrder", [](QByteArray &file) { file.replace(readMultiPictureIndex(file).base, 2, "XX"); }},
 };
 
 class DamagedUltraHdrIndex : public ::testing::TestWithParam<DamagedIndex>
-{
-};
+{ };
 
 TEST_P(DamagedUltraHdrIndex, PhotoIsReadAndSavedAlone)
 {

@@ -133,9 +133,10 @@ WebPFacts webpFacts(const QByteArray &file)
 QImage storedWebPPixels(const QByteArray &file)
 {
     int width = 0, height = 0;
-    uint8_t *rgba = WebPDecodeRGBA(reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size()), &width,
-                                   &height);
-    const QImage pixels = QImage(rgba, width, height, width * 4, QImage::Format_RGBA8888).convertToFormat(QImage::Format_ARGB32);
+    uint8_t *rgba
+        = WebPDecodeRGBA(reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size()), &width, &height);
+    const QImage pixels
+        = QImage(rgba, width, height, width * 4, QImage::Format_RGBA8888).convertToFormat(QImage::Format_ARGB32);
     WebPFree(rgba);
     return pixels;
 }

@@ -10,12 +10,12 @@ struct WebPRecipe
 {
     bool lossless = false;
     int quality = 75;
-    int method = 4;              // effort, 0 to 6
+    int method = 4; // effort, 0 to 6
     int spatialNoiseShaping = 50; // how far libwebp's segments' quantisers spread
-    bool alpha = false;          // the picture's alpha written (else it is left out)
-    int alphaCompression = 1;    // 0: none, 1: lossless
-    int alphaFiltering = 1;      // 0: none, 1: fast, 2: best
-    bool exact = false;          // colours under transparent pixels kept
+    bool alpha = false; // the picture's alpha written (else it is left out)
+    int alphaCompression = 1; // 0: none, 1: lossless
+    int alphaFiltering = 1; // 0: none, 1: fast, 2: best
+    bool exact = false; // colours under transparent pixels kept
     QByteArray icc, exif, xmp;
 };
 

@@ -57,7 +57,8 @@ const WebPRow lossyRows[] = {
     // Quantisers spread far about the quality's own: the quality read back misses the size.
     {"LossyWithWideSegmentSpread", recipe([](WebPRecipe &r) { r.method = 6, r.spatialNoiseShaping = 90; })},
     {"LossyWithAlpha", recipe([](WebPRecipe &r) { r.alpha = true; })},
-    {"LossyWithAlphaStoredPlain", recipe([](WebPRecipe &r) { r.alpha = true, r.alphaCompression = 0, r.alphaFiltering = 0; })},
+    {"LossyWithAlphaStoredPlain",
+     recipe([](WebPRecipe &r) { r.alpha = true, r.alphaCompression = 0, r.alphaFiltering = 0; })},
     {"LossyWithIccExifAndXmp", recipe([](WebPRecipe &r) { withMetadata(r, 1); })},
 };
 
@@ -73,7 +74,8 @@ protected:
     const WebPRecipe &recipe() const { return GetParam().recipe; }
     QByteArray original() const
     {
-        return webpFile(recipe().alpha ? cutOutPhoto(PictureSize) : photoLikePicture(PictureSize.width(), PictureSize.height()),
+        return webpFile(recipe().alpha ? cutOutPhoto(PictureSize)
+                                       : photoLikePicture(PictureSize.width(), PictureSize.height()),
                         recipe());
     }
 };
@@ -123,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Lossless, WebPVariant, ::testing::ValuesIn(losslessRows
                          [](const auto &info) { return std::string(info.param.name); });
 
 class LosslessWebPVariant : public WebPVariant
-{
-};
+{ };
 
 TEST_P(LosslessWebPVariant, OkAtSixtyIsTheSwirlOfTheOriginal)
 {

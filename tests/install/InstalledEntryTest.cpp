@@ -72,7 +72,8 @@ protected:
     {
         prefix = std::make_unique<QTemporaryDir>();
         install = run(QStringLiteral(CMAKE_COMMAND),
-                      {QStringLiteral("--install"), QStringLiteral(VORLIX_BUILD_DIR), QStringLiteral("--prefix"), prefix->path()});
+                      {QStringLiteral("--install"), QStringLiteral(VORLIX_BUILD_DIR), QStringLiteral("--prefix"),
+                       prefix->path()});
     }
     static void TearDownTestSuite() { prefix.reset(); }
 
@@ -185,7 +186,10 @@ struct PictureTypeRow
     const char *mimeType;
 };
 
-void PrintTo(const PictureTypeRow &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const PictureTypeRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class InstalledVorlixForType : public InstalledVorlix, public testing::WithParamInterface<PictureTypeRow>
 {
@@ -198,7 +202,8 @@ protected:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), empty.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), empty.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), empty.filePath(QStringLiteral("config-dirs")));
-        for (const char *desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        for (const char *desktop :
+             {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
             environment.remove(QLatin1String(desktop));
         return environment;
     }
@@ -219,13 +224,15 @@ protected:
 TEST_P(InstalledVorlixForType, NoInstalledFileMakesVorlixTheDefaultOpener)
 {
     const QString type = QLatin1String(GetParam().mimeType);
-    const Finished database = run(QStringLiteral("update-desktop-database"), {installed(QStringLiteral("share/applications"))});
+    const Finished database
+        = run(QStringLiteral("update-desktop-database"), {installed(QStringLiteral("share/applications"))});
     ASSERT_EQ(database.exitCode, 0) << database.err.toStdString();
 
     const Finished gio = runOnThePrefix(QStringLiteral("gio"), {QStringLiteral("mime"), type});
     ASSERT_TRUE(gio.inTime);
     EXPECT_FALSE((gio.out + gio.err).contains(QLatin1String("vorlix"), Qt::CaseInsensitive)) << gio.out.toStdString();
-    const Finished xdgMime = runOnThePrefix(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+    const Finished xdgMime
+        = runOnThePrefix(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
     ASSERT_TRUE(xdgMime.inTime);
     EXPECT_EQ(xdgMime.out.trimmed(), QString()) << "is xdg-utils installed? " << xdgMime.err.toStdString();
 }
@@ -253,17 +260,20 @@ struct LauncherRow
     const char *group;
 };
 
-void PrintTo(const LauncherRow &row, std::ostream *out) { *out << row.name; }
+void PrintTo(const LauncherRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class InstalledLauncher : public InstalledVorlix, public testing::WithParamInterface<LauncherRow>
-{
-};
+{ };
 
 // Each way in runs the installed program on the one file, which it then reports.
 TEST_P(InstalledLauncher, LaunchesTheProgramOnAMissingPictureWhichItReports)
 {
     const QString missing = QDir(folder).filePath(QStringLiteral("not there.png"));
-    const QStringList command = launchCommand(missing, DesktopEntry::read(GetParam().path(), QLatin1String(GetParam().group)));
+    const QStringList command
+        = launchCommand(missing, DesktopEntry::read(GetParam().path(), QLatin1String(GetParam().group)));
     ASSERT_FALSE(command.value(0).isEmpty()) << "the Exec line does not name the installed program";
     ASSERT_EQ(command.size(), 2) << command.join(' ').toStdString();
 
@@ -280,7 +290,8 @@ TEST_P(InstalledLauncher, LaunchesTheProgramOnAMissingPictureWhichItReports)
 INSTANTIATE_TEST_SUITE_P(
     Launchers, InstalledLauncher,
     testing::Values(LauncherRow{"DesktopEntry", [] { return InstalledVorlix::entryPath(); }, "Desktop Entry"},
-                    LauncherRow{"DolphinMenu", [] { return InstalledVorlix::dolphinMenuPath(); }, "Desktop Action swirl"},
+                    LauncherRow{"DolphinMenu", [] { return InstalledVorlix::dolphinMenuPath(); },
+                                "Desktop Action swirl"},
                     LauncherRow{"NemoAction", [] { return InstalledVorlix::nemoActionPath(); }, "Nemo Action"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -320,16 +331,19 @@ TEST_F(InstalledVorlix, EntryOpensThePictureInACentredDialogWithItsIconAndCancel
     filter.start(command[0], command.mid(1));
     ASSERT_TRUE(filter.waitForStarted());
 
-    const Finished search = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                                           QStringLiteral("--name"), QStringLiteral("^Vorlix\\.\\.\\.$")});
+    const Finished search = run(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--name"), QStringLiteral("^Vorlix\\.\\.\\.$")});
     const QString window = search.out.section(QLatin1Char('\n'), 0, 0);
     if (!search.inTime || window.isEmpty()) {
         const Finished gone = waitFor(filter, QDeadlineTimer(0));
         FAIL() << "no window named Vorlix... appeared; the program said: " << gone.err.toStdString();
     }
     const Finished icon = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
-    EXPECT_TRUE(icon.out.startsWith(QLatin1String("_NET_WM_ICON(CARDINAL) = "))) << "is x11-utils installed? " << icon.out.toStdString();
-    const QList<int> place = numbersIn(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window}).out);
+    EXPECT_TRUE(icon.out.startsWith(QLatin1String("_NET_WM_ICON(CARDINAL) = ")))
+        << "is x11-utils installed? " << icon.out.toStdString();
+    const QList<int> place
+        = numbersIn(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window}).out);
     const QList<int> screen = numbersIn(run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).out);
     ASSERT_GE(place.size(), 5);
     ASSERT_EQ(screen.size(), 2);
@@ -337,8 +351,9 @@ TEST_F(InstalledVorlix, EntryOpensThePictureInACentredDialogWithItsIconAndCancel
     EXPECT_NEAR(place[1] + place[4] / 2, screen[0] / 2, 2);
     EXPECT_NEAR(place[2] + place[5] / 2, screen[1] / 2, 2);
 
-    const Finished click = run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("190"),
-                                                          QStringLiteral("38"), QStringLiteral("click"), QStringLiteral("1")});
+    const Finished click = run(QStringLiteral("xdotool"),
+                               {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("190"),
+                                QStringLiteral("38"), QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_EQ(click.exitCode, 0) << click.err.toStdString();
 
     const Finished closed = waitFor(filter, QDeadlineTimer(StepSeconds * 1000));

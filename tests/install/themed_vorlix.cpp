@@ -16,8 +16,7 @@ QPalette darkPalette()
     const QColor window(0x35, 0x35, 0x35), button(0x45, 0x45, 0x45), base(0x23, 0x23, 0x23), text(0xee, 0xee, 0xee);
     // Qt derives the bevel shades from the button and window colours.
     QPalette palette(button, window);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    {
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(role, text);
         palette.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     }

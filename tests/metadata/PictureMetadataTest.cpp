@@ -1,5 +1,5 @@
-#include "ExifFixture.h"
 #include "PictureMetadata.h"
+#include "ExifFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,7 @@ struct CameraBlock
 };
 
 class CameraExifBlock : public ::testing::TestWithParam<CameraBlock>
-{
-};
+{ };
 
 TEST_P(CameraExifBlock, OrientationIsRead)
 {
@@ -93,8 +92,7 @@ struct DamagedBlock
 };
 
 class DamagedExifBlock : public ::testing::TestWithParam<DamagedBlock>
-{
-};
+{ };
 
 // Whatever exiv2 makes of a broken block, the result never keeps an orientation that
 // would turn the upright pixels again, nor a preview of the unswirled picture.
@@ -113,8 +111,15 @@ const DamagedBlock damagedBlocks[] = {
     {"NotTiff", [] { return QByteArray("this is no EXIF block at all"); }},
     {"HeaderOnly", [] { return QByteArray("II*\0\x08\0\0\0", 8); }},
     {"DirectoryBeyondTheEnd", [] { return QByteArray("MM\0*\x7f\xff\xff\xf0", 8); }},
-    {"CutInHalf", [] { const QByteArray b = cameraExif({6, {4, 3}, false, true}); return b.left(b.size() / 2); }},
-    {"CutAfterTheFirstDirectory", [] { return cameraExif({6, {4, 3}, true, true}).left(40); }},
+    {"CutInHalf",
+     [] {
+         const QByteArray b = cameraExif({6, {4, 3}, false, true});
+         return b.left(b.size() / 2);
+     }},
+    {"CutAfterTheFirstDirectory",
+     [] {
+         return cameraExif({6, {4, 3}, true, true}).left(40);
+     }},
     {"EveryTenthByteFlipped",
      [] {
          QByteArray b = cameraExif({6, {4, 3}, false, true});

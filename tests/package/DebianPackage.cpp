@@ -19,8 +19,8 @@ CommandRun apt(const QStringList &arguments)
     CommandOptions options;
     options.environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
     options.timeoutSeconds = 600;
-    return runCommand(QStringLiteral("apt-get"), QStringList{QStringLiteral("-y"), QStringLiteral("-o"), WaitForTheLock} + arguments,
-                      options);
+    return runCommand(QStringLiteral("apt-get"),
+                      QStringList{QStringLiteral("-y"), QStringLiteral("-o"), WaitForTheLock} + arguments, options);
 }
 
 QString onlyFile(const QString &folder, const QString &pattern)
@@ -54,7 +54,9 @@ DebianPackage::DebianPackage()
         return;
     }
     const QString clone = m_top.filePath(QStringLiteral("vorlix"));
-    m_build = runCommand(QStringLiteral("git"), {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--no-hardlinks"), source, clone});
+    m_build = runCommand(
+        QStringLiteral("git"),
+        {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--no-hardlinks"), source, clone});
     if (!m_build.succeeded())
         return;
 
@@ -65,8 +67,9 @@ DebianPackage::DebianPackage()
     options.timeoutSeconds = BuildSeconds;
     QElapsedTimer clock;
     clock.start();
-    m_build = runCommand(QStringLiteral("dpkg-buildpackage"),
-                         {QStringLiteral("-us"), QStringLiteral("-uc"), QStringLiteral("-b"), QStringLiteral("-Pnocheck")}, options);
+    m_build = runCommand(
+        QStringLiteral("dpkg-buildpackage"),
+        {QStringLiteral("-us"), QStringLiteral("-uc"), QStringLiteral("-b"), QStringLiteral("-Pnocheck")}, options);
     m_buildSeconds = double(clock.elapsed()) / 1000;
 }
 
@@ -82,14 +85,16 @@ QString DebianPackage::changesPath() const
 
 QString DebianPackage::field(const QString &field) const
 {
-    return runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), debPath(), field}).standardOutput.trimmed();
+    return runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), debPath(), field})
+        .standardOutput.trimmed();
 }
 
 QStringList DebianPackage::contents() const
 {
     // "drwxr-xr-x root/root 0 2026-12-25 18:00 ./usr/bin/": the path is the last word.
     QStringList paths;
-    const QString listing = runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), debPath()}).standardOutput;
+    const QString listing
+        = runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), debPath()}).standardOutput;
     for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString path = line.section(QLatin1Char(' '), -1).mid(1);
         if (path != QLatin1String("/"))
@@ -110,7 +115,8 @@ CommandRun DebianPackage::purge() const
 
 bool DebianPackage::installed() const
 {
-    const CommandRun query = runCommand(QStringLiteral("dpkg-query"), {QStringLiteral("--show"), QStringLiteral("--showformat=${db:Status-Status}"),
-                                                                    QStringLiteral("vorlix")});
+    const CommandRun query = runCommand(
+        QStringLiteral("dpkg-query"),
+        {QStringLiteral("--show"), QStringLiteral("--showformat=${db:Status-Status}"), QStringLiteral("vorlix")});
     return query.standardOutput != QLatin1String("not-installed") && query.succeeded();
 }

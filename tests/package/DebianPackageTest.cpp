@@ -66,7 +66,8 @@ QStringList complaints(const QString &report)
 
 void show(const char *what, const QString &text)
 {
-    std::cout << "[ package ] " << what << ":\n" << (text.isEmpty() ? QStringLiteral("(nothing)\n") : text).toStdString() << std::flush;
+    std::cout << "[ package ] " << what << ":\n"
+              << (text.isEmpty() ? QStringLiteral("(nothing)\n") : text).toStdString() << std::flush;
 }
 
 class PackageTest : public ::testing::Test
@@ -92,9 +93,10 @@ TEST_F(PackageTest, DpkgBuildpackageMakesOnePackage)
 
 TEST_F(PackageTest, LintianFindsNoErrorsOrWarnings)
 {
-    const CommandRun lintian = runCommand(QStringLiteral("lintian"), {QStringLiteral("--pedantic"), QStringLiteral("--display-info"),
-                                                                     QStringLiteral("--tag-display-limit"), QStringLiteral("0"),
-                                                                     package().changesPath()});
+    const CommandRun lintian
+        = runCommand(QStringLiteral("lintian"),
+                     {QStringLiteral("--pedantic"), QStringLiteral("--display-info"),
+                      QStringLiteral("--tag-display-limit"), QStringLiteral("0"), package().changesPath()});
     show("lintian", lintian.standardOutput);
     ASSERT_TRUE(lintian.succeeded()) << lintian.said();
     EXPECT_EQ(complaints(lintian.standardOutput).join(QLatin1Char('\n')).toStdString(), "");
@@ -105,9 +107,11 @@ TEST_F(PackageTest, LintianFindsNoErrorsOrWarnings)
 TEST_F(PackageTest, MetainfoAndItsDesktopEntryPassAppstreamValidation)
 {
     const QTemporaryDir tree;
-    ASSERT_TRUE(runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), package().debPath(), tree.path()}).succeeded());
-    const CommandRun validation = runCommand(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"), QStringLiteral("--pedantic"),
-                                                                             QStringLiteral("--no-net"), tree.path()});
+    ASSERT_TRUE(runCommand(QStringLiteral("dpkg-deb"), {QStringLiteral("--extract"), package().debPath(), tree.path()})
+                    .succeeded());
+    const CommandRun validation = runCommand(
+        QStringLiteral("appstreamcli"),
+        {QStringLiteral("validate-tree"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"), tree.path()});
     show("appstreamcli validate-tree", validation.standardOutput + validation.standardError);
     EXPECT_TRUE(validation.succeeded()) << validation.said();
     EXPECT_EQ(complaints(validation.standardOutput).join(QLatin1Char('\n')).toStdString(), "");
@@ -158,8 +162,7 @@ protected:
 };
 
 class InstalledFile : public InstalledPackage, public ::testing::WithParamInterface<InstalledFileRow>
-{
-};
+{ };
 
 TEST_P(InstalledFile, IsWhereItsReadersLookWithItsPermissions)
 {
@@ -169,13 +172,16 @@ TEST_P(InstalledFile, IsWhereItsReadersLookWithItsPermissions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InstalledFile, ::testing::ValuesIn(InstalledFiles),
-                         [](const ::testing::TestParamInfo<InstalledFileRow> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<InstalledFileRow> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(InstalledPackage, ProgramReportsThePackagesVersion)
 {
     const CommandRun version = runCommand(QStringLiteral("/usr/bin/vorlix"), {QStringLiteral("--version")});
     ASSERT_TRUE(version.succeeded()) << version.said();
-    EXPECT_EQ(version.standardOutput.toStdString(), "vorlix " + package().field(QStringLiteral("Version")).toStdString() + "\n");
+    EXPECT_EQ(version.standardOutput.toStdString(),
+              "vorlix " + package().field(QStringLiteral("Version")).toStdString() + "\n");
 }
 
 QSet<QString> mediaTypesIn(const QString &path)

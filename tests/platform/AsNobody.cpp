@@ -16,12 +16,14 @@ ToolRun runToolAsNobody(const QString &toolFolder, const QString &command, const
     const QString tool = toolFolder + QStringLiteral("/picture_file_tool");
     if (!QFile::exists(tool) && !QFile::copy(QStringLiteral(PICTURE_FILE_TOOL), tool))
         return {};
-    QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                    | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(tool,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
 
     QProcess process;
-    process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                              QStringLiteral("--clear-groups"), tool, command, path});
+    process.start(QStringLiteral("setpriv"),
+                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                   tool, command, path});
     if (!process.waitForStarted() || !process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     ToolRun run{true, process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError()).trimmed()};

@@ -1,5 +1,5 @@
-#include "AsNobody.h"
 #include "AtomicReplace.h"
+#include "AsNobody.h"
 #include "PictureBytes.h"
 #include "PictureFile.h"
 #include "PixelCompare.h"
@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/acl.h>
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -67,8 +67,8 @@ QString cannotSaveBecause(const QString &path, const char *reason)
     return QStringLiteral("cannot save '%1': %2; the picture was not changed").arg(path, QLatin1String(reason));
 }
 
-constexpr char ChangedByAnother[] =
-    "the file was changed, moved or deleted by another program while the dialog was open";
+constexpr char ChangedByAnother[]
+    = "the file was changed, moved or deleted by another program while the dialog was open";
 
 class SaveFolder : public ::testing::Test
 {
@@ -137,7 +137,8 @@ std::map<std::string, std::string> extendedAttributesOf(const QByteArray &path)
 FileAttributes attributesOf(const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(path);
-    struct stat status {};
+    struct stat status
+    { };
     if (::stat(bytes.constData(), &status) != 0)
         return {};
     return {status.st_mode & 07777, status.st_uid, status.st_gid, aclText(bytes), extendedAttributesOf(bytes)};
@@ -191,17 +192,16 @@ bool folderHolds(const QString &folder, Needs what)
 {
     const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.probe"));
     writeBytes(QFile::decodeName(probe), "probe");
-    const bool holds = what == Acls                ? setAcl(probe, "u::rw-,u:65534:r--,g::r--,m::r--,o::r--")
-                       : what == UserAttributes    ? setAttribute(probe, "user.probe", "1")
-                       : what == TrustedAttributes ? setAttribute(probe, "trusted.probe", "1")
-                                                   : true;
+    const bool holds = what == Acls ? setAcl(probe, "u::rw-,u:65534:r--,g::r--,m::r--,o::r--")
+        : what == UserAttributes    ? setAttribute(probe, "user.probe", "1")
+        : what == TrustedAttributes ? setAttribute(probe, "trusted.probe", "1")
+                                    : true;
     ::unlink(probe.constData());
     return holds;
 }
 
 class SaveKeeps : public SaveFolder, public ::testing::WithParamInterface<AttributeRow>
-{
-};
+{ };
 
 TEST_P(SaveKeeps, TheFilesAttributes)
 {
@@ -211,7 +211,9 @@ TEST_P(SaveKeeps, TheFilesAttributes)
     for (const Needs what : {Acls, UserAttributes, TrustedAttributes})
         if ((row.needs & what) != 0 && !folderHolds(folder.path(), what))
             GTEST_SKIP() << "the file system of " << folder.path().toStdString() << " cannot hold "
-                         << (what == Acls ? "ACLs" : what == UserAttributes ? "user.* attributes" : "trusted.* attributes");
+                         << (what == Acls                 ? "ACLs"
+                                 : what == UserAttributes ? "user.* attributes"
+                                                          : "trusted.* attributes");
     const QString path = pictureFile(folder.path());
     ASSERT_TRUE(row.setUp(QFile::encodeName(path))) << "cannot give the file its attributes: " << std::strerror(errno);
     const FileAttributes before = attributesOf(path);
@@ -226,9 +228,12 @@ TEST_P(SaveKeeps, TheFilesAttributes)
 INSTANTIATE_TEST_SUITE_P(
     Attributes, SaveKeeps,
     ::testing::Values(
-        AttributeRow{"PermissionBits", Nothing, [](const QByteArray &path) { return ::chmod(path.constData(), 0640) == 0; }},
-        AttributeRow{"SetUserIdBit", Nothing, [](const QByteArray &path) { return ::chmod(path.constData(), 04755) == 0; }},
-        AttributeRow{"SetGroupIdBit", Nothing, [](const QByteArray &path) { return ::chmod(path.constData(), 02775) == 0; }},
+        AttributeRow{"PermissionBits", Nothing,
+                     [](const QByteArray &path) { return ::chmod(path.constData(), 0640) == 0; }},
+        AttributeRow{"SetUserIdBit", Nothing,
+                     [](const QByteArray &path) { return ::chmod(path.constData(), 04755) == 0; }},
+        AttributeRow{"SetGroupIdBit", Nothing,
+                     [](const QByteArray &path) { return ::chmod(path.constData(), 02775) == 0; }},
         AttributeRow{"ModeZero", Root, [](const QByteArray &path) { return ::chmod(path.constData(), 0) == 0; }},
         AttributeRow{"OwnerAndGroupOfAnotherUser", Root, giveToNobody},
         AttributeRow{"AclWithNamedUserAndNarrowMask", Acls,
@@ -255,7 +260,8 @@ TEST_F(SaveFolder, NameAsLongAsTheFolderAllowsIsSaved)
 {
     const long longestName = ::pathconf(QFile::encodeName(folder.path()).constData(), _PC_NAME_MAX);
     ASSERT_GT(longestName, 4);
-    const QString path = folder.filePath(QString(int(std::min(longestName, 255L)) - 4, QLatin1Char('n')) + QStringLiteral(".bmp"));
+    const QString path
+        = folder.filePath(QString(int(std::min(longestName, 255L)) - 4, QLatin1Char('n')) + QStringLiteral(".bmp"));
     writeBytes(path, encodedAs(distinctPicture(20, 10), "bmp"));
 
     EXPECT_EQ(saveRefusal(Picture{Large, LoadPicture(path).kind, {}}, path), QString());
@@ -337,14 +343,16 @@ TEST_P(SaveAfterAnotherProgram, KeepsItsVersionOfTheFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, SaveAfterAnotherProgram,
-    ::testing::Values(ChangedWhileOpenCase{"RewrittenInPlace", [](const QString &path, const QByteArray &other) { writeBytes(path, other); }},
-                      ChangedWhileOpenCase{"ReplacedByRename",
-                                           [](const QString &path, const QByteArray &other) {
-                                               writeBytes(path + QStringLiteral(".new"), other);
-                                               ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
-                                                        QFile::encodeName(path).constData());
-                                           }},
-                      ChangedWhileOpenCase{"Deleted", [](const QString &path, const QByteArray &) { QFile::remove(path); }}),
+    ::testing::Values(
+        ChangedWhileOpenCase{"RewrittenInPlace",
+                             [](const QString &path, const QByteArray &other) { writeBytes(path, other); }},
+        ChangedWhileOpenCase{"ReplacedByRename",
+                             [](const QString &path, const QByteArray &other) {
+                                 writeBytes(path + QStringLiteral(".new"), other);
+                                 ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                                          QFile::encodeName(path).constData());
+                             }},
+        ChangedWhileOpenCase{"Deleted", [](const QString &path, const QByteArray &) { QFile::remove(path); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- two saves of the same file at once ----
@@ -402,7 +410,8 @@ TEST_F(SaveFolder, FileLockedByAnotherProgramIsLeftAlone)
     ASSERT_GE(otherProgram, 0);
     ASSERT_EQ(::flock(otherProgram, LOCK_EX), 0);
 
-    EXPECT_EQ(replaceFileAtomically(path, "new", stampOf(path)), QStringLiteral("the file is locked by another program"));
+    EXPECT_EQ(replaceFileAtomically(path, "new", stampOf(path)),
+              QStringLiteral("the file is locked by another program"));
     ::close(otherProgram);
     EXPECT_TRUE(readBytes(path) == before) << "the file changed";
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
@@ -429,8 +438,7 @@ void fillDisk(const QString &folder, qint64 roomLeft)
     QFile filler(fillerPath);
     ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size()) {
-    }
+    while (filler.write(block) == block.size()) { }
     filler.close();
     ASSERT_TRUE(filler.resize(std::max<qint64>(0, QFileInfo(fillerPath).size() - roomLeft)));
 }
@@ -442,8 +450,7 @@ struct FullDiskCase
 };
 
 class SaveOnFullDisk : public SaveFolder, public ::testing::WithParamInterface<FullDiskCase>
-{
-};
+{ };
 
 TEST_P(SaveOnFullDisk, LeavesTheOldFileWholeAndNoTemporaryFile)
 {
@@ -491,8 +498,7 @@ struct PermissionCase
 };
 
 class SaveWithoutPermission : public SaveFolder, public ::testing::WithParamInterface<PermissionCase>
-{
-};
+{ };
 
 TEST_P(SaveWithoutPermission, IsReportedAndTheFileLeftAlone)
 {

@@ -64,8 +64,7 @@ const FormatCase Formats[] = {
 };
 
 class ReadByContent : public PictureFolder, public ::testing::WithParamInterface<FormatCase>
-{
-};
+{ };
 
 TEST_P(ReadByContent, NameDoesNotMatterAndPixelsAreThoseQtDecodes)
 {
@@ -80,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReadByContent, ::testing::ValuesIn(Formats),
 
 // Formats Qt reads but Vorlix does not list: their decoders must never see the bytes.
 class OtherQtFormat : public PictureFolder, public ::testing::WithParamInterface<const char *>
-{
-};
+{ };
 
 TEST_P(OtherQtFormat, IsRefusedUnread)
 {
@@ -118,8 +116,7 @@ struct StripCase
 };
 
 class AcceptedShape : public PictureFolder, public ::testing::WithParamInterface<StripCase>
-{
-};
+{ };
 
 TEST_P(AcceptedShape, Loads)
 {
@@ -199,7 +196,9 @@ const RefusalCase Refusals[] = {
     {"GifWithoutTrailer", [] { return gifOf({palettePicture(23, 17, 100, false)}).chopped(1); }, CutShort},
     {"GifCutInHalf", [] { return cutTo(gifOf({palettePicture(23, 17, 100, false)}), 0.5); }, CutShort},
     {"GifOfTwoFrames",
-     [] { return gifOf({palettePicture(23, 17, 100, false), palettePicture(23, 17, 90, false)}); },
+     [] {
+         return gifOf({palettePicture(23, 17, 100, false), palettePicture(23, 17, 90, false)});
+     },
      "it holds 2 pictures"},
     {"WebPCutInHalf", [] { return cutTo(encodedAs(Opaque, "webp", 100), 0.5); }, CutShort},
     {"TiffCutInHalf", [] { return cutTo(encodedAs(distinctPicture(64, 64), "tiff"), 0.5); }, CutShort},
@@ -226,8 +225,7 @@ void PrintTo(const SystemFileCase &row, std::ostream *out)
 }
 
 class SystemFile : public ::testing::TestWithParam<SystemFileCase>
-{
-};
+{ };
 
 TEST_P(SystemFile, IsReadToItsEndAndRefusedAsNotAPicture)
 {
@@ -244,8 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SystemFile, ::testing::ValuesIn(SystemFiles),
                          [](const auto &info) { return std::string(info.param.name); });
 
 class RefusedFile : public PictureFolder, public ::testing::WithParamInterface<RefusalCase>
-{
-};
+{ };
 
 TEST_P(RefusedFile, NamesTheFileAndTheReasonAndLeavesItAlone)
 {
@@ -292,7 +289,8 @@ TEST_F(PictureFolder, MissingFileIsRefusedWithTheUsageHintApart)
         EXPECT_EQ(error.message(), QStringLiteral("cannot read '%1': there is no such file").arg(path));
         EXPECT_TRUE(error.hasUsageHint());
         // The message box speaks to a person, of the file by its name.
-        EXPECT_EQ(error.sentence(), QStringLiteral("Vorlix cannot open \"no such picture.png\": there is no such file."));
+        EXPECT_EQ(error.sentence(),
+                  QStringLiteral("Vorlix cannot open \"no such picture.png\": there is no such file."));
     }
     EXPECT_FALSE(QFileInfo::exists(path));
 }
@@ -308,8 +306,9 @@ TEST_F(PictureFolder, UnreadableFileIsRefusedAsPermissionDenied)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "dropping to nobody needs root";
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                             | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(folder.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
     const QByteArray bytes = encodedAs(Opaque, "png");
     const QString path = fileWith(bytes, QStringLiteral("private.png"));
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -48,8 +48,7 @@ struct DeflateCase
 };
 
 class ParallelDeflateSizes : public ::testing::TestWithParam<DeflateCase>
-{
-};
+{ };
 
 TEST_P(ParallelDeflateSizes, InflatesToTheInputAtEveryLevel)
 {
@@ -77,8 +76,8 @@ TEST(ParallelDeflate, WithinOnePercentOfOneStreamOnAPhoto)
         SCOPED_TRACE("level " + std::to_string(level));
         uLongf single = compressBound(uLong(input.size()));
         QByteArray buffer(qsizetype(single), Qt::Uninitialized);
-        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(buffer.data()), &single, reinterpret_cast<const Bytef *>(input.data()),
-                            uLong(input.size()), level),
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(buffer.data()), &single,
+                            reinterpret_cast<const Bytef *>(input.data()), uLong(input.size()), level),
                   Z_OK);
         const QByteArray parallel = parallelDeflate(input, level);
         EXPECT_LE(double(parallel.size()), double(single) * 1.01) << parallel.size() << " against " << single;
@@ -94,8 +93,7 @@ TEST(ParallelDeflate, TheSameStreamWhateverTheThreads)
 }
 
 class ParallelDeflateRefused : public ::testing::TestWithParam<FewerThreads>
-{
-};
+{ };
 
 TEST_P(ParallelDeflateRefused, GoesOnWithTheThreadsItHas)
 {

@@ -90,7 +90,7 @@ QByteArray gifOf(const QList<QImage> &frames)
 QByteArray withExifOrientation(const QByteArray &jpeg, quint16 orientation)
 {
     QByteArray tiff("MM\0*\0\0\0\x08", 8); // big-endian, first directory at offset 8
-    tiff.append(QByteArray("\0\x01", 2));  // one entry
+    tiff.append(QByteArray("\0\x01", 2)); // one entry
     tiff.append(QByteArray("\x01\x12\0\x03\0\0\0\x01", 8)); // Orientation, SHORT, count 1
     appendBigEndian16(tiff, orientation);
     tiff.append(QByteArray(2, '\0'));

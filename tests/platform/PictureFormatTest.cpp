@@ -53,12 +53,30 @@ void putLittleEndian32(QByteArray &data, qsizetype offset, quint32 value)
     qToLittleEndian(value, data.data() + offset);
 }
 
-QByteArray pngFile() { return encodedByQt("png"); }
-QByteArray jpegFile() { return encodedByQt("jpeg"); }
-QByteArray progressiveJpegFile() { return encodedByQt("jpeg", true); }
-QByteArray bmpFile() { return encodedByQt("bmp"); }
-QByteArray tiffFile() { return encodedByQt("tiff"); }
-QByteArray webpFile() { return encodedByQt("webp"); }
+QByteArray pngFile()
+{
+    return encodedByQt("png");
+}
+QByteArray jpegFile()
+{
+    return encodedByQt("jpeg");
+}
+QByteArray progressiveJpegFile()
+{
+    return encodedByQt("jpeg", true);
+}
+QByteArray bmpFile()
+{
+    return encodedByQt("bmp");
+}
+QByteArray tiffFile()
+{
+    return encodedByQt("tiff");
+}
+QByteArray webpFile()
+{
+    return encodedByQt("webp");
+}
 
 QByteArray topDownBmpFile()
 {
@@ -71,10 +89,8 @@ QByteArray topDownBmpFile()
 QByteArray coreHeaderBmpFile()
 {
     return fromBytes({
-        'B', 'M', 42, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0,
-        12, 0, 0, 0, 2, 0, 2, 0, 1, 0, 24, 0,
-        0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,
-        0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0,
+        'B', 'M', 42, 0,  0, 0,    0,    0,    0,    0,    26,   0, 0, 0,    12,   0,    0,    0,    2,    0, 2,
+        0,   1,   0,  24, 0, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0, 0,
     });
 }
 
@@ -83,15 +99,11 @@ QByteArray coreHeaderBmpFile()
 QByteArray rle8BmpFile()
 {
     return fromBytes({
-        'B', 'M', 80, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
-        40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,
-        1, 0, 0, 0, 18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-        0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
-        0x00, 0x04, 0x00, 0x01, 0x00, 0x01,
-        0x00, 0x00,
-        0x00, 0x03, 0x01, 0x00, 0x01, 0x00,
-        0x01, 0x00,
-        0x00, 0x01,
+        'B',  'M',  80,   0,    0,    0,    0,    0,    0,    0,    62,   0,    0,    0,    40,   0,
+        0,    0,    4,    0,    0,    0,    2,    0,    0,    0,    1,    0,    8,    0,    1,    0,
+        0,    0,    18,   0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    2,    0,
+        0,    0,    0,    0,    0,    0,    0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x04,
+        0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x01,
     });
 }
 
@@ -99,12 +111,10 @@ QByteArray rle8BmpFile()
 QByteArray rle4BmpFile()
 {
     return fromBytes({
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
-        40, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 4, 0,
-        2, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
-        0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
-        0x00, 0x05, 0x01, 0x01, 0x00, 0x00,
-        0x00, 0x01,
+        'B',  'M',  70,   0,    0,    0,    0,    0,    0,    0,    62,   0,    0,    0,    40,   0,    0, 0,
+        5,    0,    0,    0,    1,    0,    0,    0,    1,    0,    4,    0,    2,    0,    0,    0,    8, 0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    2,    0,    0,    0,    0,    0,    0, 0,
+        0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x05, 0x01, 0x01, 0x00, 0x00, 0x00, 0x01,
     });
 }
 
@@ -112,12 +122,8 @@ QByteArray rle4BmpFile()
 QByteArray gifFile()
 {
     return fromBytes({
-        'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0,
-        0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
-        0x21, 0xF9, 4, 0x00, 0, 0, 0, 0,
-        0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0x00,
-        2, 3, 0x44, 0x02, 0x05, 0,
-        0x3B,
+        'G',  'I', 'F', '8', '9', 'a',  2, 0, 2, 0, 0x80, 0, 0, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x21, 0xF9, 4,
+        0x00, 0,   0,   0,   0,   0x2C, 0, 0, 0, 0, 2,    0, 2, 0,    0x00, 2,    3,    0x44, 0x02, 0x05, 0,    0x3B,
     });
 }
 
@@ -125,11 +131,8 @@ QByteArray gifFile()
 QByteArray localColourTableGifFile()
 {
     return fromBytes({
-        'G', 'I', 'F', '8', '7', 'a', 2, 0, 2, 0, 0x00, 0, 0,
-        0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0x80,
-        0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
-        2, 3, 0x44, 0x02, 0x05, 0,
-        0x3B,
+        'G', 'I', 'F', '8', '7',  'a',  2,    0,    2,    0,    0x00, 0, 0, 0x2C, 0,    0,    0, 0,
+        2,   0,   2,   0,   0x80, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 2, 3, 0x44, 0x02, 0x05, 0, 0x3B,
     });
 }
 
@@ -138,17 +141,11 @@ QByteArray localColourTableGifFile()
 QByteArray directoryFirstTiffFile()
 {
     QByteArray tiff = fromBytes({
-        'I', 'I', 42, 0, 8, 0, 0, 0,
-        8, 0,
-        0x00, 0x01, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0,
-        0x01, 0x01, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0,
-        0x02, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0,
-        0x03, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-        0x06, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-        0x11, 0x01, 4, 0, 1, 0, 0, 0, 110, 0, 0, 0,
-        0x16, 0x01, 3, 0, 1, 0, 0, 0, 16, 0, 0, 0,
-        0x17, 0x01, 4, 0, 1, 0, 0, 0, 0, 1, 0, 0,
-        0, 0, 0, 0,
+        'I',  'I',  42,   0,    8, 0, 0, 0,  8, 0,   0x00, 0x01, 3,    0,    1,    0, 0, 0, 16, 0, 0, 0,  0x01,
+        0x01, 3,    0,    1,    0, 0, 0, 16, 0, 0,   0,    0x02, 0x01, 3,    0,    1, 0, 0, 0,  8, 0, 0,  0,
+        0x03, 0x01, 3,    0,    1, 0, 0, 0,  1, 0,   0,    0,    0x06, 0x01, 3,    0, 1, 0, 0,  0, 1, 0,  0,
+        0,    0x11, 0x01, 4,    0, 1, 0, 0,  0, 110, 0,    0,    0,    0x16, 0x01, 3, 0, 1, 0,  0, 0, 16, 0,
+        0,    0,    0x17, 0x01, 4, 0, 1, 0,  0, 0,   0,    1,    0,    0,    0,    0, 0, 0,
     });
     for (int pixel = 0; pixel < 16 * 16; ++pixel)
         tiff.append(char(pixel));
@@ -190,8 +187,8 @@ const Fixture webp{"WebP", PictureFormat::WebP, webpFile, 12};
 const Fixture tiff{"Tiff", PictureFormat::Tiff, tiffFile, 8};
 const Fixture directoryFirstTiff{"DirectoryFirstTiff", PictureFormat::Tiff, directoryFirstTiffFile, 8};
 
-const auto fixtures = ::testing::Values(png, jpeg, progressiveJpeg, bmp, topDownBmp, coreHeaderBmp, rle8Bmp,
-                                        rle4Bmp, gif, localColourTableGif, webp, tiff, directoryFirstTiff);
+const auto fixtures = ::testing::Values(png, jpeg, progressiveJpeg, bmp, topDownBmp, coreHeaderBmp, rle8Bmp, rle4Bmp,
+                                        gif, localColourTableGif, webp, tiff, directoryFirstTiff);
 
 std::string fixtureName(const ::testing::TestParamInfo<Fixture> &info)
 {
@@ -200,7 +197,8 @@ std::string fixtureName(const ::testing::TestParamInfo<Fixture> &info)
 
 // ---- Whole files ----
 
-class WholeFile : public ::testing::TestWithParam<Fixture> {};
+class WholeFile : public ::testing::TestWithParam<Fixture>
+{ };
 
 TEST_P(WholeFile, IsSniffedAsItsFormat)
 {
@@ -282,18 +280,18 @@ QByteArray cutFile(const CutFixture &param)
 
 // Each format's own library reports a file that ends early; should an upgrade of one
 // start filling such files in instead, this is where it shows.
-class CutFile : public ::testing::TestWithParam<CutFixture> {};
+class CutFile : public ::testing::TestWithParam<CutFixture>
+{ };
 
 TEST_P(CutFile, IsRefusedAsDamagedByItsCodec)
 {
     EXPECT_TRUE(isRefusedAsDamaged(std::get<0>(GetParam()).format, cutFile(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, CutFile,
-                         ::testing::Combine(fixtures,
-                                            ::testing::Values(CutPoint::AfterHeader, CutPoint::Middle,
-                                                              CutPoint::OneByteShort)),
-                         cutFixtureName);
+INSTANTIATE_TEST_SUITE_P(
+    All, CutFile,
+    ::testing::Combine(fixtures, ::testing::Values(CutPoint::AfterHeader, CutPoint::Middle, CutPoint::OneByteShort)),
+    cutFixtureName);
 
 // ---- Edited and hostile files ----
 
@@ -310,9 +308,18 @@ std::ostream &operator<<(std::ostream &out, const EditedFile &file)
     return out << file.name;
 }
 
-QByteArray jpegCutBeforeEndOfImage() { return jpegFile().chopped(2); }
-QByteArray progressiveJpegCutBeforeEndOfImage() { return progressiveJpegFile().chopped(2); }
-QByteArray jpegWithBytesAfterEndOfImage() { return jpegFile() + QByteArray("camera maker notes\xFF\xD8", 20); }
+QByteArray jpegCutBeforeEndOfImage()
+{
+    return jpegFile().chopped(2);
+}
+QByteArray progressiveJpegCutBeforeEndOfImage()
+{
+    return progressiveJpegFile().chopped(2);
+}
+QByteArray jpegWithBytesAfterEndOfImage()
+{
+    return jpegFile() + QByteArray("camera maker notes\xFF\xD8", 20);
+}
 
 // An Exif-style APP1 segment carrying a complete JPEG, as cameras store thumbnails.
 QByteArray jpegWithThumbnail()
@@ -338,9 +345,13 @@ QByteArray webpClaimingFourGigabytes()
     return webp;
 }
 
-QByteArray nothing() { return {}; }
+QByteArray nothing()
+{
+    return {};
+}
 
-class EditedForItsDecoder : public ::testing::TestWithParam<EditedFile> {};
+class EditedForItsDecoder : public ::testing::TestWithParam<EditedFile>
+{ };
 
 TEST_P(EditedForItsDecoder, IsJudgedByItsDecoder)
 {
@@ -374,12 +385,30 @@ std::ostream &operator<<(std::ostream &out, const SniffCase &sniffCase)
     return out << sniffCase.name;
 }
 
-QByteArray plainText() { return "Dear diary, today I swirled a photo of the cat.\n"; }
-QByteArray bmwLetter() { return "BMW owners' club newsletter, spring edition"; }
-QByteArray waveSound() { return QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16); }
-QByteArray pngSignatureOneByteShort() { return pngFile().left(7); }
-QByteArray gif87Header() { return "GIF87a"; }
-QByteArray bigEndianTiffHeader() { return QByteArray("MM\0*\0\0\0\x08", 8); }
+QByteArray plainText()
+{
+    return "Dear diary, today I swirled a photo of the cat.\n";
+}
+QByteArray bmwLetter()
+{
+    return "BMW owners' club newsletter, spring edition";
+}
+QByteArray waveSound()
+{
+    return QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16);
+}
+QByteArray pngSignatureOneByteShort()
+{
+    return pngFile().left(7);
+}
+QByteArray gif87Header()
+{
+    return "GIF87a";
+}
+QByteArray bigEndianTiffHeader()
+{
+    return QByteArray("MM\0*\0\0\0\x08", 8);
+}
 
 QByteArray randomBytes()
 {
@@ -390,24 +419,25 @@ QByteArray randomBytes()
     return bytes;
 }
 
-class Sniffing : public ::testing::TestWithParam<SniffCase> {};
+class Sniffing : public ::testing::TestWithParam<SniffCase>
+{ };
 
 TEST_P(Sniffing, FindsTheFormat)
 {
     EXPECT_EQ(sniffPictureFormat(GetParam().bytes()), GetParam().format);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, Sniffing,
-    ::testing::Values(SniffCase{"PlainText", plainText, PictureFormat::Unknown},
-                      SniffCase{"RandomBytes", randomBytes, PictureFormat::Unknown},
-                      SniffCase{"Empty", nothing, PictureFormat::Unknown},
-                      SniffCase{"TextStartingWithBM", bmwLetter, PictureFormat::Unknown},
-                      SniffCase{"WaveSound", waveSound, PictureFormat::Unknown},
-                      SniffCase{"PngSignatureOneByteShort", pngSignatureOneByteShort, PictureFormat::Unknown},
-                      SniffCase{"Gif87Header", gif87Header, PictureFormat::Gif},
-                      SniffCase{"BigEndianTiffHeader", bigEndianTiffHeader, PictureFormat::Tiff}),
-    [](const ::testing::TestParamInfo<SniffCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bytes, Sniffing,
+                         ::testing::Values(SniffCase{"PlainText", plainText, PictureFormat::Unknown},
+                                           SniffCase{"RandomBytes", randomBytes, PictureFormat::Unknown},
+                                           SniffCase{"Empty", nothing, PictureFormat::Unknown},
+                                           SniffCase{"TextStartingWithBM", bmwLetter, PictureFormat::Unknown},
+                                           SniffCase{"WaveSound", waveSound, PictureFormat::Unknown},
+                                           SniffCase{"PngSignatureOneByteShort", pngSignatureOneByteShort,
+                                                     PictureFormat::Unknown},
+                                           SniffCase{"Gif87Header", gif87Header, PictureFormat::Gif},
+                                           SniffCase{"BigEndianTiffHeader", bigEndianTiffHeader, PictureFormat::Tiff}),
+                         [](const ::testing::TestParamInfo<SniffCase> &info) { return std::string(info.param.name); });
 
 // Users rename files; a PNG saved as "holiday.jpg" is still a PNG.
 TEST(SniffingFromAFile, IgnoresWhatTheFileIsCalled)
@@ -424,7 +454,8 @@ TEST(SniffingFromAFile, IgnoresWhatTheFileIsCalled)
 
 // A picture no codec read carries nothing to write it back as: every codec refuses it,
 // rather than inventing a variant of its format.
-class PictureWithoutVariant : public ::testing::TestWithParam<const PictureCodec *> {};
+class PictureWithoutVariant : public ::testing::TestWithParam<const PictureCodec *>
+{ };
 
 TEST_P(PictureWithoutVariant, IsRefusedByTheEncoder)
 {
@@ -435,7 +466,8 @@ TEST_P(PictureWithoutVariant, IsRefusedByTheEncoder)
     EXPECT_THROW(GetParam()->encode(picture), EncodeFailure);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCodec, PictureWithoutVariant, ::testing::ValuesIn(pictureCodecs().begin(), pictureCodecs().end()),
+INSTANTIATE_TEST_SUITE_P(EveryCodec, PictureWithoutVariant,
+                         ::testing::ValuesIn(pictureCodecs().begin(), pictureCodecs().end()),
                          [](const auto &info) { return info.param->name().remove(QLatin1Char(' ')).toStdString(); });
 
 } // namespace

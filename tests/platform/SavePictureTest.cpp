@@ -34,8 +34,9 @@ QImage sixteenBitPicture(bool grey)
             if (grey)
                 reinterpret_cast<quint16 *>(picture.scanLine(y))[x] = level;
             else
-                picture.setPixelColor(x, y, QColor::fromRgba64(level, quint16(65535 - level), quint16(x * 3001),
-                                                               quint16(20000 + y * 2000)));
+                picture.setPixelColor(
+                    x, y,
+                    QColor::fromRgba64(level, quint16(65535 - level), quint16(x * 3001), quint16(20000 + y * 2000)));
         }
     return picture;
 }
@@ -65,8 +66,8 @@ const KindCase Kinds[] = {
     // A 16-bit picture stays 16-bit (its full-depth pixels are the format tests' business).
     {"SixteenBitPngStaysSixteenBit", [] { return encodedAs(sixteenBitPicture(false), "png"); }, "picture.png",
      PictureFormat::Png, QImage::Format_RGBA64},
-    {"SixteenBitGreyPngStaysSixteenBitGrey", [] { return encodedAs(sixteenBitPicture(true), "png"); },
-     "picture.png", PictureFormat::Png, QImage::Format_Grayscale16},
+    {"SixteenBitGreyPngStaysSixteenBitGrey", [] { return encodedAs(sixteenBitPicture(true), "png"); }, "picture.png",
+     PictureFormat::Png, QImage::Format_Grayscale16},
     {"BmpNamedPng", [] { return encodedAs(distinctPicture(31, 23), "bmp"); }, "picture.png", PictureFormat::Bmp,
      QImage::Format_RGB32},
     {"PaletteBmp", [] { return encodedAs(palettePicture(31, 23, 40, false), "bmp"); }, "picture.bmp",
@@ -86,8 +87,8 @@ const KindCase Kinds[] = {
      QImage::Format_Grayscale8},
     {"WebPStaysLossless", [] { return encodedAs(distinctPicture(31, 23), "webp", 100); }, "picture.webp",
      PictureFormat::WebP, QImage::Format_RGB32},
-    {"WebPWithAlphaStaysLossless", [] { return encodedAs(distinctPicture(31, 23, true), "webp", 100); },
-     "picture.webp", PictureFormat::WebP, QImage::Format_ARGB32},
+    {"WebPWithAlphaStaysLossless", [] { return encodedAs(distinctPicture(31, 23, true), "webp", 100); }, "picture.webp",
+     PictureFormat::WebP, QImage::Format_ARGB32},
 };
 
 class SavedKind : public ::testing::TestWithParam<KindCase>

@@ -1,5 +1,5 @@
-#include "PixelCompare.h"
 #include "Surface.h"
+#include "PixelCompare.h"
 
 #include <gtest/gtest.h>
 

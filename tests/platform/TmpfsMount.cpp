@@ -15,8 +15,9 @@ bool succeeds(const QString &program, const QStringList &arguments)
 TmpfsMount::TmpfsMount(const QString &folder, const QString &options)
     : m_folder(folder)
 {
-    m_mounted = succeeds(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                   options, QStringLiteral("tmpfs"), folder});
+    m_mounted = succeeds(QStringLiteral("mount"),
+                         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                          QStringLiteral("tmpfs"), folder});
 }
 
 TmpfsMount::~TmpfsMount()

@@ -20,8 +20,8 @@ QImage numberedPicture(QImage::Format format)
             if (format == QImage::Format_Grayscale16)
                 reinterpret_cast<quint16 *>(picture.scanLine(y))[x] = quint16(n * 1031);
             else if (format == QImage::Format_RGBA64)
-                reinterpret_cast<QRgba64 *>(picture.scanLine(y))[x] =
-                    QRgba64::fromRgba64(quint16(n * 1031), quint16(n * 7), quint16(65535 - n), quint16(n * 1601 + 3));
+                reinterpret_cast<QRgba64 *>(picture.scanLine(y))[x]
+                    = QRgba64::fromRgba64(quint16(n * 1031), quint16(n * 7), quint16(65535 - n), quint16(n * 1601 + 3));
             else
                 picture.setPixel(x, y, qRgba(n * 7, 255 - n, n * 3, n * 5 + 1));
         }
@@ -52,8 +52,7 @@ QPoint storedAt(int orientation, int x, int y)
 }
 
 class TurnedUpright : public ::testing::TestWithParam<std::tuple<QImage::Format, int>>
-{
-};
+{ };
 
 TEST_P(TurnedUpright, MovesEveryPixelWholeAndKeepsTheFormat)
 {
@@ -67,8 +66,8 @@ TEST_P(TurnedUpright, MovesEveryPixelWholeAndKeepsTheFormat)
     for (int y = 0; y < upright.height(); ++y)
         for (int x = 0; x < upright.width(); ++x) {
             const QPoint from = storedAt(orientation, x, y);
-            ASSERT_EQ(std::memcmp(upright.constScanLine(y) + x * bytes, stored.constScanLine(from.y()) + from.x() * bytes,
-                                  size_t(bytes)),
+            ASSERT_EQ(std::memcmp(upright.constScanLine(y) + x * bytes,
+                                  stored.constScanLine(from.y()) + from.x() * bytes, size_t(bytes)),
                       0)
                 << "pixel (" << x << ", " << y << ")";
         }

@@ -1,7 +1,7 @@
+#include "JxlFiles.h"
 #include "LiteralSwirl.h"
 #include "OnDisplay.h"
 #include "PictureBytes.h"
-#include "JxlFiles.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
 #include "RunningFilter.h"
@@ -25,12 +25,27 @@ QByteArray distinctAs(int width, int height, const char *format, bool withAlpha 
     return encodedAs(distinctPicture(width, height, withAlpha), format);
 }
 
-QByteArray png() { return distinctAs(61, 47, "png"); }
-QByteArray jpeg() { return distinctAs(61, 47, "jpeg"); }
-QByteArray bmp() { return distinctAs(61, 47, "bmp"); }
-QByteArray gif() { return gifOf({palettePicture(61, 47, 100, false)}); }
+QByteArray png()
+{
+    return distinctAs(61, 47, "png");
+}
+QByteArray jpeg()
+{
+    return distinctAs(61, 47, "jpeg");
+}
+QByteArray bmp()
+{
+    return distinctAs(61, 47, "bmp");
+}
+QByteArray gif()
+{
+    return gifOf({palettePicture(61, 47, 100, false)});
+}
 
-QByteArray jxl() { return jxlFile(distinctPicture(61, 47), {}); }
+QByteArray jxl()
+{
+    return jxlFile(distinctPicture(61, 47), {});
+}
 
 QByteArray firstPart(const QByteArray &bytes, double share)
 {
@@ -77,10 +92,19 @@ QImage sixteenBitPicture()
 }
 
 // From a PNG's header chunk.
-int pngBitDepth(const QByteArray &png) { return png.size() > 24 ? uchar(png[24]) : -1; }
-int pngColourType(const QByteArray &png) { return png.size() > 25 ? uchar(png[25]) : -1; }
+int pngBitDepth(const QByteArray &png)
+{
+    return png.size() > 24 ? uchar(png[24]) : -1;
+}
+int pngColourType(const QByteArray &png)
+{
+    return png.size() > 25 ? uchar(png[25]) : -1;
+}
 
-bool isPng(const QByteArray &bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+bool isPng(const QByteArray &bytes)
+{
+    return bytes.startsWith("\x89PNG\r\n\x1a\n");
+}
 
 struct ContentRow
 {
@@ -132,8 +156,7 @@ const QStringList NotAPicture{QStringLiteral("it is not a picture in a format Vo
 }
 
 class Contents : public OnDisplay<::testing::TestWithParam<ContentRow>>
-{
-};
+{ };
 
 // Whatever the file holds, the program swirls a whole picture or says why it cannot
 // read it, and never changes a file it refused.
@@ -159,7 +182,8 @@ TEST_P(Contents, SwirlsAWholePictureOrSaysWhyNot)
         }
     } else {
         const FilterExit exit = dismissReport(filter, deadline);
-        EXPECT_TRUE(reportedFailure(exit, QStringLiteral("vorlix: cannot read '%1': ").arg(folder.path()), row.refusal));
+        EXPECT_TRUE(
+            reportedFailure(exit, QStringLiteral("vorlix: cannot read '%1': ").arg(folder.path()), row.refusal));
         EXPECT_TRUE(keptAsItWas(folder.bytes(), folder.originalBytes()));
     }
 }
@@ -183,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContentRow{"BmpInfoHeaderCut", "picture.bmp", [] { return bmp().left(30); }, Damaged},
         ContentRow{"BmpHalf", "picture.bmp", [] { return firstPart(bmp(), 0.5); }, Damaged},
         ContentRow{"BmpLastByteMissing", "picture.bmp", [] { return bmp().chopped(1); }, Damaged},
-        ContentRow{"BmpClaims100000x100000", "picture.bmp", [] { return bmpClaiming(100000, 100000); },
+        ContentRow{"BmpClaims100000x100000",
+                   "picture.bmp",
+                   [] { return bmpClaiming(100000, 100000); },
                    {QStringLiteral("too large"), QStringLiteral("100000 x 100000")}},
         ContentRow{"GifHeaderOnly", "picture.gif", [] { return gif().left(13); }, Damaged},
         ContentRow{"GifHalf", "picture.gif", [] { return firstPart(gif(), 0.5); }, Damaged},
@@ -199,12 +225,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ContentRow{"Strip2000x1", "picture.png", [] { return distinctAs(2000, 1, "png"); }, {}, keptPng},
                       // Read by what it holds, and written back as what it is.
                       ContentRow{"PngNamedJpg", "picture.jpg", png, {}, keptPng},
-                      ContentRow{"PngSixteenBit", "picture.png", [] { return encodedAs(sixteenBitPicture(), "png"); },
-                                 {}, sixteenBitsReported},
-                      ContentRow{"PngWithAlpha", "picture.png", [] { return distinctAs(61, 47, "png", true); }, {},
-                                 keptAlpha},
-                      ContentRow{"PngWithPalette", "picture.png",
-                                 [] { return encodedAs(palettePicture(61, 47, 100, false), "png"); }, {}, keptPalette}),
+                      ContentRow{"PngSixteenBit",
+                                 "picture.png",
+                                 [] { return encodedAs(sixteenBitPicture(), "png"); },
+                                 {},
+                                 sixteenBitsReported},
+                      ContentRow{
+                          "PngWithAlpha", "picture.png", [] { return distinctAs(61, 47, "png", true); }, {}, keptAlpha},
+                      ContentRow{"PngWithPalette",
+                                 "picture.png",
+                                 [] { return encodedAs(palettePicture(61, 47, 100, false), "png"); },
+                                 {},
+                                 keptPalette}),
     [](const ::testing::TestParamInfo<ContentRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -50,8 +50,7 @@ QImage productionSwirl(const QImage &picture)
 }
 
 class HundredMegapixels : public OnDisplay<::testing::Test>
-{
-};
+{ };
 
 // A 100-megapixel picture is within the limits: it must load, swirl and save, within
 // a desktop's memory.
@@ -69,7 +68,7 @@ TEST_F(HundredMegapixels, LoadsSwirlsAndSavesWithinMemory)
     ASSERT_EQ(exit.status, 0) << exit.standardError.toStdString();
 
     // The largest child this test process has waited for: the program, by far.
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     const qint64 peakBytes = qint64(usage.ru_maxrss) * 1024;
     const double bytesPerPixel = double(peakBytes) / double(Pixels);

@@ -45,8 +45,7 @@ void PrintTo(const InputRow &row, std::ostream *out)
 }
 
 class InputDuringJob : public OnDisplay<::testing::TestWithParam<InputRow>>
-{
-};
+{ };
 
 // While the rings are walked the window still runs its events, one pump per ring:
 // nothing the user or a window manager sends may stop the job, change its twist or
@@ -54,8 +53,8 @@ class InputDuringJob : public OnDisplay<::testing::TestWithParam<InputRow>>
 TEST_P(InputDuringJob, IsIgnoredAndTheJobCompletes)
 {
     const QDeadlineTimer deadline(60s);
-    const PictureFolder folder(
-        "picture.png", encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
+    const PictureFolder folder("picture.png",
+                               encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
     RunningFilter filter({folder.path()}, folder.folder());
     const XWindow dialog = pressOkAfter(filter, {QStringLiteral("Page_Up")}, deadline);
 
@@ -63,8 +62,8 @@ TEST_P(InputDuringJob, IsIgnoredAndTheJobCompletes)
     const bool stillRunning = filter.isRunning();
 
     const FilterExit exit = filter.waitForExit(deadline);
-    EXPECT_TRUE(replacedBySwirl(folder.bytes(), swirlOfDistinctPicture(PictureSize, PageUpValue),
-                                folder.originalBytes()));
+    EXPECT_TRUE(
+        replacedBySwirl(folder.bytes(), swirlOfDistinctPicture(PictureSize, PageUpValue), folder.originalBytes()));
     EXPECT_TRUE(exit.exitedNormally) << "the program crashed";
     EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
     EXPECT_TRUE(stillRunning) << "the job ended before the input was sent: the picture is too small";
@@ -101,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                                        QStringLiteral("alt+F4")},
                                       deadline);
                  }},
-        InputRow{"ClicksAndKeysMixed",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.click(DialogLayout::OkButton.center(), deadline);
-                     dialog.click(DialogLayout::CancelButton.center(), deadline);
-                     dialog.pressKeys({QStringLiteral("Escape"), QStringLiteral("Return"), QStringLiteral("End")},
-                                      deadline);
-                     dialog.click(DialogLayout::CancelButton.center(), deadline);
-                 }},
+        InputRow{
+            "ClicksAndKeysMixed",
+            [](const XWindow &dialog, QDeadlineTimer deadline) {
+                dialog.click(DialogLayout::OkButton.center(), deadline);
+                dialog.click(DialogLayout::CancelButton.center(), deadline);
+                dialog.pressKeys({QStringLiteral("Escape"), QStringLiteral("Return"), QStringLiteral("End")}, deadline);
+                dialog.click(DialogLayout::CancelButton.center(), deadline);
+            }},
         InputRow{"KeyEnd",
                  [](const XWindow &dialog, QDeadlineTimer deadline) {
                      dialog.pressKeys({QStringLiteral("End")}, deadline);
@@ -121,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InputRow> &info) { return std::string(info.param.name); });
 
 class CloseRequest : public OnDisplay<::testing::Test>
-{
-};
+{ };
 
 // Before OK a close request is the user's choice to leave: the window closes and
 // nothing is written.

@@ -26,8 +26,7 @@ constexpr int Kills = 40;
 constexpr double KillSpan = 1.5;
 
 class KillDuringSave : public OnDisplay<::testing::Test>
-{
-};
+{ };
 
 // A program killed at any moment after OK, the save included, leaves the user's file
 // either as it was or as the complete swirl: the new file only ever takes the old
@@ -35,8 +34,8 @@ class KillDuringSave : public OnDisplay<::testing::Test>
 // are counted, and removed before the next run.
 TEST_F(KillDuringSave, LeavesTheOldPictureOrTheWholeNewOne)
 {
-    const PictureFolder folder(
-        "picture.png", encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
+    const PictureFolder folder("picture.png",
+                               encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
     const QImage &expected = swirlOfDistinctPicture(PictureSize, EndValue);
 
     // One run to the end: how long the job and the save take, and the bytes they write.
@@ -58,8 +57,8 @@ TEST_F(KillDuringSave, LeavesTheOldPictureOrTheWholeNewOne)
         folder.restore();
         // Spread over the job and the save, each kill at a random point of its own slice.
         std::uniform_real_distribution<double> within(run, run + 1);
-        const auto delay =
-            std::chrono::duration_cast<std::chrono::microseconds>(jobAndSave * KillSpan * within(generator) / Kills);
+        const auto delay
+            = std::chrono::duration_cast<std::chrono::microseconds>(jobAndSave * KillSpan * within(generator) / Kills);
         {
             const QDeadlineTimer deadline(30s);
             RunningFilter filter({folder.path()}, folder.folder());
@@ -73,17 +72,17 @@ TEST_F(KillDuringSave, LeavesTheOldPictureOrTheWholeNewOne)
         else if (now == swirled || replacedBySwirl(now, expected, folder.originalBytes()))
             ++replacedWhole;
         else
-            ADD_FAILURE() << "run " << run << ", killed " << delay.count() << " us after OK: the file is "
-                          << now.size() << " bytes, neither the old picture nor the whole swirl";
+            ADD_FAILURE() << "run " << run << ", killed " << delay.count() << " us after OK: the file is " << now.size()
+                          << " bytes, neither the old picture nor the whole swirl";
         for (const QString &left : folder.leftovers()) {
             ++temporaryFilesLeft;
             QFile::remove(folder.folder() + QLatin1Char('/') + left);
         }
     }
 
-    std::cout << "[ robustness ] " << Kills << " kills over " << jobAndSave.count() << " ms of job and save: "
-              << keptOld << " left the old picture, " << replacedWhole << " the whole swirl, "
-              << temporaryFilesLeft << " temporary files left behind\n";
+    std::cout << "[ robustness ] " << Kills << " kills over " << jobAndSave.count()
+              << " ms of job and save: " << keptOld << " left the old picture, " << replacedWhole
+              << " the whole swirl, " << temporaryFilesLeft << " temporary files left behind\n";
     RecordProperty("kept_old", keptOld);
     RecordProperty("replaced_whole", replacedWhole);
     RecordProperty("temporary_files_left", temporaryFilesLeft);

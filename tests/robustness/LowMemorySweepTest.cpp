@@ -67,9 +67,9 @@ struct RunEnd
     QString reason; // after the file's name in the line, when refused
 };
 
-const QString ReportStarts[] = {QStringLiteral("vorlix: cannot read '%1': "),
-                                QStringLiteral("vorlix: cannot open '%1': "),
-                                QStringLiteral("vorlix: cannot save '%1': ")};
+const QString ReportStarts[]
+    = {QStringLiteral("vorlix: cannot read '%1': "), QStringLiteral("vorlix: cannot open '%1': "),
+       QStringLiteral("vorlix: cannot save '%1': ")};
 
 // The smallest limit, in steps, under which the program starts at all: it prints its
 // version, which takes its libraries and nothing else.
@@ -97,11 +97,12 @@ protected:
         FilterStart start = Lean;
         start.addressSpace = limit;
         const QDeadlineTimer deadline(RunDeadline);
-        SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(), start);
+        SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(),
+                             start);
         try {
             const XWindow first = filter.waitForWindow(QStringLiteral("^Vorlix(\\.\\.\\.)?$"), deadline);
-            const bool isDialog = runXdotool({QStringLiteral("getwindowname"), QString::number(first.id())}, deadline)
-                                      .trimmed()
+            const bool isDialog
+                = runXdotool({QStringLiteral("getwindowname"), QString::number(first.id())}, deadline).trimmed()
                 == QLatin1String("Vorlix...");
             if (!isDialog)
                 return dismissReport(filter, deadline);
@@ -119,8 +120,8 @@ protected:
     ::testing::AssertionResult endedSoundly(const FilterExit &exit, const PictureFolder &folder, RunEnd &end)
     {
         if (!exit.exitedNormally)
-            return ::testing::AssertionFailure() << "the program was killed by a signal; its standard error: "
-                                                 << exit.standardError.toStdString();
+            return ::testing::AssertionFailure()
+                << "the program was killed by a signal; its standard error: " << exit.standardError.toStdString();
         if (exit.status == 0) {
             end.saved = true;
             const QImage expected = literalSwirl(QImage::fromData(folder.originalBytes()), EndValue);
@@ -128,8 +129,8 @@ protected:
             if (saved.isNull())
                 return ::testing::AssertionFailure() << "exit status 0, but the file is not a whole picture";
             if (!exit.standardError.isEmpty())
-                return ::testing::AssertionFailure() << "saved, yet standard error holds "
-                                                     << exit.standardError.toStdString();
+                return ::testing::AssertionFailure()
+                    << "saved, yet standard error holds " << exit.standardError.toStdString();
             return samePixels(saved, expected, GetParam().tolerance);
         }
         for (const QString &start : ReportStarts) {
@@ -141,12 +142,12 @@ protected:
             if (auto reported = reportedFailure(exit, line, {QStringLiteral("not enough memory")}); !reported)
                 return reported;
             if (!folder.leftovers().isEmpty())
-                return ::testing::AssertionFailure() << "left beside the picture: "
-                                                     << folder.leftovers().join(QLatin1Char(' ')).toStdString();
+                return ::testing::AssertionFailure()
+                    << "left beside the picture: " << folder.leftovers().join(QLatin1Char(' ')).toStdString();
             return keptAsItWas(folder.bytes(), folder.originalBytes());
         }
-        return ::testing::AssertionFailure() << "exit status " << exit.status << " without a report line: "
-                                             << exit.standardError.toStdString();
+        return ::testing::AssertionFailure()
+            << "exit status " << exit.status << " without a report line: " << exit.standardError.toStdString();
     }
 };
 
@@ -191,8 +192,8 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
     }
     EXPECT_TRUE(saved) << "never saved, up to " << Ceiling / MiB << " MiB";
 
-    std::cout << "[ robustness ] " << row.name << ": " << tried << " limits from " << first / MiB
-              << " MiB in steps of " << Step / MiB << " MiB, in " << sweep.elapsed() << " ms:";
+    std::cout << "[ robustness ] " << row.name << ": " << tried << " limits from " << first / MiB << " MiB in steps of "
+              << Step / MiB << " MiB, in " << sweep.elapsed() << " ms:";
     for (auto ending = endings.cbegin(); ending != endings.cend(); ++ending)
         std::cout << ' ' << ending.value() << " x \"" << ending.key().toStdString() << '"';
     std::cout << '\n';

@@ -1,7 +1,7 @@
 #include "AddressSanitizer.h"
+#include "JxlFiles.h"
 #include "OnDisplay.h"
 #include "PictureBytes.h"
-#include "JxlFiles.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
 #include "SpawnedFilter.h"
@@ -28,7 +28,7 @@ const FilterStart Lean{.stack = 1 * MiB, .environment = {"MALLOC_ARENA_MAX=1"}};
 
 // When the limit starts.
 enum class From {
-    Start,       // from the first instruction: the limit is over what the dialog takes on a tiny picture
+    Start, // from the first instruction: the limit is over what the dialog takes on a tiny picture
     DialogShown, // once the dialog is up: the limit is over what the program holds then
 };
 
@@ -91,7 +91,8 @@ qint64 tinyPictureBase()
 {
     static const qint64 base = [] {
         const PictureFolder folder("tiny.png", picturePng(8));
-        SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(), Lean);
+        SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(),
+                             Lean);
         filter.waitForDialog(QDeadlineTimer(30s));
         return filter.addressSpace();
     }();
@@ -99,8 +100,7 @@ qint64 tinyPictureBase()
 }
 
 class LowMemory : public OnDisplay<::testing::TestWithParam<MemoryRow>>
-{
-};
+{ };
 
 // However little memory there is, and wherever it runs out, the program says so in
 // its one line and ends with status 1, and the picture stays exactly as it was.
@@ -128,8 +128,8 @@ TEST_P(LowMemory, SaysSoAndLeavesThePictureAlone)
         filter.limitAddressSpace(start.addressSpace);
         pressOkAfter(filter, {QStringLiteral("End")}, deadline);
     }
-    std::cout << "[ robustness ] " << row.name << ": address space limited to " << start.addressSpace / MiB
-              << " MiB, " << row.headroom / MiB << " MiB over its base\n";
+    std::cout << "[ robustness ] " << row.name << ": address space limited to " << start.addressSpace / MiB << " MiB, "
+              << row.headroom / MiB << " MiB over its base\n";
     const FilterExit exit = exitAfterReport(filter, deadline);
 
     EXPECT_TRUE(reportedFailure(exit, row.lineStart.arg(folder.path()), {row.reason}));
@@ -156,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         MemoryRow{"Encode", largePng, From::DialogShown, 24 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
                   QStringLiteral("there is not enough memory to save it")},
         MemoryRow{"EncodeOfAPalettePicture", largePalettePng, From::DialogShown, 16 * MiB,
-                  QStringLiteral("vorlix: cannot save '%1': "), QStringLiteral("there is not enough memory to save it")}),
+                  QStringLiteral("vorlix: cannot save '%1': "),
+                  QStringLiteral("there is not enough memory to save it")}),
     [](const ::testing::TestParamInfo<MemoryRow> &info) { return std::string(info.param.name); });
 
 } // namespace

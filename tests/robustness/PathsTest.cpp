@@ -86,7 +86,7 @@ QList<QByteArray> fifo(const PictureFolder &folder)
 QList<QByteArray> socketFile(const PictureFolder &folder)
 {
     const QByteArray path = inFolderBytes(folder, "socket.png");
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), std::min(sizeof address.sun_path - 1, size_t(path.size())));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -123,8 +123,7 @@ QList<QByteArray> behindClosedFolder(const PictureFolder &folder)
 }
 
 class Paths : public OnDisplay<::testing::TestWithParam<PathRow>>
-{
-};
+{ };
 
 // Whatever the path, the program opens the very file it names or says why not, and
 // the picture is either swirled whole or left exactly as it was.
@@ -145,8 +144,8 @@ TEST_P(Paths, OpensTheNamedFileOrSaysWhyNot)
     if (row.refusal.isEmpty()) {
         pressOkAfter(filter, {QStringLiteral("End")}, deadline);
         const FilterExit exit = filter.waitForExit(deadline);
-        EXPECT_TRUE(replacedBySwirl(folder.bytes(), swirlOfDistinctPicture(PictureSize, EndValue),
-                                    folder.originalBytes()));
+        EXPECT_TRUE(
+            replacedBySwirl(folder.bytes(), swirlOfDistinctPicture(PictureSize, EndValue), folder.originalBytes()));
         EXPECT_TRUE(exit.exitedNormally) << "the program crashed";
         EXPECT_EQ(exit.status, 0) << exit.standardError.toStdString();
         EXPECT_EQ(exit.standardError.toStdString(), "") << "standard error holds nothing on success";
@@ -162,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PathRow{"NoSuchFile", Picture, PictureFolder::Owner::Caller,
                 [](const PictureFolder &folder) { return inFolder(folder, "missing.png"); }, NoSuchFile},
-        PathRow{"Folder", Picture, PictureFolder::Owner::Caller,
+        PathRow{"Folder",
+                Picture,
+                PictureFolder::Owner::Caller,
                 [](const PictureFolder &folder) { return QList<QByteArray>{QFile::encodeName(folder.folder())}; },
                 {QStringLiteral("it is a folder")}},
         // Quotes that reach the program are part of the name; it does not strip them.
@@ -172,9 +173,15 @@ INSTANTIATE_TEST_SUITE_P(
         PathRow{"QuotesInTheName", "it's a \"best\" picture.png", PictureFolder::Owner::Caller, picturePath, {}},
         PathRow{"SpacesAsOneArgument", "my holiday  picture.png", PictureFolder::Owner::Caller, picturePath, {}},
         // As an unquoted path reaches a program from a shell: the words, spaces dropped.
-        PathRow{"SpacesAsSeveralArguments", "my holiday picture.png", PictureFolder::Owner::Caller,
-                [](const PictureFolder &folder) { return folder.pathBytes().split(' '); }, {}},
-        PathRow{"NameNotValidUtf8", "caf\xE9.png", PictureFolder::Owner::Caller, picturePath,
+        PathRow{"SpacesAsSeveralArguments",
+                "my holiday picture.png",
+                PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) { return folder.pathBytes().split(' '); },
+                {}},
+        PathRow{"NameNotValidUtf8",
+                "caf\xE9.png",
+                PictureFolder::Owner::Caller,
+                picturePath,
                 {QStringLiteral("not valid UTF-8")}},
         PathRow{"DanglingSymlink", Picture, PictureFolder::Owner::Caller,
                 [](const PictureFolder &folder) {
@@ -182,37 +189,58 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 NoSuchFile},
         PathRow{"Fifo", Picture, PictureFolder::Owner::Caller, fifo, {QStringLiteral("it is a named pipe (FIFO)")}},
-        PathRow{"LinkToDevZero", Picture, PictureFolder::Owner::Caller,
+        PathRow{"LinkToDevZero",
+                Picture,
+                PictureFolder::Owner::Caller,
                 [](const PictureFolder &folder) { return QList<QByteArray>{linkTo(folder, "zero.png", "/dev/zero")}; },
                 {QStringLiteral("it is a device, not a picture file")}},
-        PathRow{"LinkToDevUrandom", Picture, PictureFolder::Owner::Caller,
-                [](const PictureFolder &folder) {
-                    return QList<QByteArray>{linkTo(folder, "random.png", "/dev/urandom")};
-                },
-                {QStringLiteral("it is a device, not a picture file")}},
+        PathRow{
+            "LinkToDevUrandom",
+            Picture,
+            PictureFolder::Owner::Caller,
+            [](const PictureFolder &folder) { return QList<QByteArray>{linkTo(folder, "random.png", "/dev/urandom")}; },
+            {QStringLiteral("it is a device, not a picture file")}},
         PathRow{"Socket", Picture, PictureFolder::Owner::Caller, socketFile, {QStringLiteral("it is a socket")}},
-        PathRow{"SparseSixGigabytesWithPngSignature", Picture, PictureFolder::Owner::Caller, sparseSixGigabytes,
+        PathRow{"SparseSixGigabytesWithPngSignature",
+                Picture,
+                PictureFolder::Owner::Caller,
+                sparseSixGigabytes,
                 {QStringLiteral("the file is too large (6442450944 bytes")}},
-        PathRow{"SymlinkLoop", Picture, PictureFolder::Owner::Caller,
+        PathRow{"SymlinkLoop",
+                Picture,
+                PictureFolder::Owner::Caller,
                 [](const PictureFolder &folder) {
                     linkTo(folder, "loop-b.png", "loop-a.png");
                     return QList<QByteArray>{linkTo(folder, "loop-a.png", "loop-b.png")};
                 },
                 {QStringLiteral("too many levels of symbolic links")}},
-        PathRow{"NameTooLong", Picture, PictureFolder::Owner::Caller,
-                [](const PictureFolder &folder) { return QList<QByteArray>{inFolderBytes(folder, "") + QByteArray(300, 'a')}; },
+        PathRow{"NameTooLong",
+                Picture,
+                PictureFolder::Owner::Caller,
+                [](const PictureFolder &folder) {
+                    return QList<QByteArray>{inFolderBytes(folder, "") + QByteArray(300, 'a')};
+                },
                 {QStringLiteral("the name is too long")}},
-        PathRow{"PartOfThePathIsAFile", Picture, PictureFolder::Owner::Caller,
+        PathRow{"PartOfThePathIsAFile",
+                Picture,
+                PictureFolder::Owner::Caller,
                 [](const PictureFolder &folder) { return QList<QByteArray>{folder.pathBytes() + "/picture.png"}; },
                 {QStringLiteral("a part of the path is not a folder")}},
         // The reason stays one line: the newline and the escape character are shown escaped.
-        PathRow{"ControlCharactersInAMissingName", Picture, PictureFolder::Owner::Caller,
+        PathRow{"ControlCharactersInAMissingName",
+                Picture,
+                PictureFolder::Owner::Caller,
                 [](const PictureFolder &folder) { return inFolder(folder, "two\nlines\x1b[31m.png"); },
                 {QStringLiteral("two\\nlines\\x1b[31m.png': there is no such file")}},
-        PathRow{"FolderThatMayNotBeEntered", Picture, PictureFolder::Owner::Nobody, behindClosedFolder,
+        PathRow{"FolderThatMayNotBeEntered",
+                Picture,
+                PictureFolder::Owner::Nobody,
+                behindClosedFolder,
                 {QStringLiteral("permission denied")}},
         // Root reads every file: the unreadable one is met as nobody.
-        PathRow{"FileNotReadable", Picture, PictureFolder::Owner::Nobody,
+        PathRow{"FileNotReadable",
+                Picture,
+                PictureFolder::Owner::Nobody,
                 [](const PictureFolder &folder) {
                     ::chmod(folder.pathBytes().constData(), 0);
                     return picturePath(folder);
@@ -223,8 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A link is written through: the picture it names is swirled and the link stays a link
 // to it, not replaced by a file of its own.
 class PathThroughSymlink : public OnDisplay<::testing::Test>
-{
-};
+{ };
 
 TEST_F(PathThroughSymlink, KeepsTheLinkAndSwirlsItsTarget)
 {
@@ -236,12 +263,12 @@ TEST_F(PathThroughSymlink, KeepsTheLinkAndSwirlsItsTarget)
     const FilterExit exit = filter.waitForExit(deadline);
     EXPECT_TRUE(exit.exitedNormally && exit.status == 0) << exit.standardError.toStdString();
 
-    struct stat status {};
+    struct stat status
+    { };
     ASSERT_EQ(::lstat(link.constData(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced by a file";
     EXPECT_EQ(QFile::symLinkTarget(QFile::decodeName(link)), folder.path());
-    EXPECT_TRUE(replacedBySwirl(folder.bytes(), swirlOfDistinctPicture(PictureSize, EndValue),
-                                folder.originalBytes()));
+    EXPECT_TRUE(replacedBySwirl(folder.bytes(), swirlOfDistinctPicture(PictureSize, EndValue), folder.originalBytes()));
 }
 
 } // namespace

@@ -60,7 +60,8 @@ PictureFolder::~PictureFolder()
 
 bool PictureFolder::exists() const
 {
-    struct stat status {};
+    struct stat status
+    { };
     return ::lstat(pathBytes().constData(), &status) == 0;
 }
 

@@ -68,7 +68,8 @@ TEST(ReportDeadline, ReportWhoseBoxCannotBeShownEndsWithItsLineAlone)
     // memory and the dialog's thread waits for it, the server is stopped.
     const qint64 pictureBytes = qint64(PictureSize.width()) * PictureSize.height() * 4;
     const QDeadlineTimer untilDecode(30s);
-    while (!(largestMapping(filter.pid()) > pictureBytes * 3 / 4 && mainThreadWaitsIn(filter.pid()).contains("futex"))) {
+    while (
+        !(largestMapping(filter.pid()) > pictureBytes * 3 / 4 && mainThreadWaitsIn(filter.pid()).contains("futex"))) {
         ASSERT_TRUE(filter.isRunning()) << "the program ended before the decode";
         ASSERT_FALSE(untilDecode.hasExpired()) << "the decode was not seen";
         QThread::msleep(1);

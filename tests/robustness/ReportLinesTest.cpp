@@ -16,21 +16,20 @@ namespace {
 
 constexpr QSize PictureSize(61, 47);
 // The same text as --help prints.
-const QString Usage = QStringLiteral(
-    "Usage: vorlix PICTURE\n"
-    "Shows a small dialog to swirl PICTURE about its centre. OK writes the swirled\n"
-    "picture over the same file; Cancel leaves the file as it was.\n"
-    "Reads BMP, PNG, JPEG, GIF, TIFF, WebP, JPEG XL, HEIC and AVIF.\n"
-    "The whole command text is the path.\n"
-    "  -h, --help  show this text\n"
-    "  --version   show the version\n");
+const QString Usage = QStringLiteral("Usage: vorlix PICTURE\n"
+                                     "Shows a small dialog to swirl PICTURE about its centre. OK writes the swirled\n"
+                                     "picture over the same file; Cancel leaves the file as it was.\n"
+                                     "Reads BMP, PNG, JPEG, GIF, TIFF, WebP, JPEG XL, HEIC and AVIF.\n"
+                                     "The whole command text is the path.\n"
+                                     "  -h, --help  show this text\n"
+                                     "  --version   show the version\n");
 
 // What the run is, and what the user does in it.
 enum class Run {
-    Ok,            // OK in the dialog: the picture is swirled and saved
-    Refused,       // the file is refused; the user dismisses the report
-    NoWindow,      // the program ends without any window
-    SaveRefused,   // the file becomes a folder while the dialog is open, then OK
+    Ok, // OK in the dialog: the picture is swirled and saved
+    Refused, // the file is refused; the user dismisses the report
+    NoWindow, // the program ends without any window
+    SaveRefused, // the file becomes a folder while the dialog is open, then OK
 };
 
 struct ReportRow
@@ -69,8 +68,7 @@ QByteArray standardInput(const PictureFolder &)
 }
 
 class ReportLines : public OnDisplay<::testing::TestWithParam<ReportRow>>
-{
-};
+{ };
 
 // Standard error holds exactly one line for every kind of failure and nothing on
 // success, whatever Qt has to say; the usage goes to standard output.
@@ -122,21 +120,43 @@ const FilterStart WithoutRuntimeFolder{.environment = {"XDG_RUNTIME_DIR="}};
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReportLines,
-    ::testing::Values(
-        ReportRow{"Success", Png, picture, WithoutRuntimeFolder, Run::Ok, {}, {}, {}},
-        ReportRow{"NoSuchFile", Png, missing, WithoutRuntimeFolder, Run::Refused, QStringLiteral("vorlix: cannot read '%1': "),
-                  QStringLiteral("there is no such file"), Usage},
-        ReportRow{"Damaged", Png.left(Png.size() / 2), picture, WithoutRuntimeFolder, Run::Refused,
-                  QStringLiteral("vorlix: cannot read '%1': "), QStringLiteral("the file is damaged or cut short"), {}},
-        // Refused before a byte is read: the pipe is never written to, yet nothing waits.
-        ReportRow{"StandardInputFromAPipe", Png, standardInput, {.standardInputFromPipe = true}, Run::Refused,
-                  QStringLiteral("vorlix: cannot read '%1': "),
-                  QStringLiteral("it is a pipe from another program, not a picture file"), {}},
-        ReportRow{"NoDisplay", Png, picture, {.withoutDisplay = true}, Run::NoWindow,
-                  QStringLiteral("vorlix: cannot open '%1': "), QStringLiteral("there is no display to show the dialog on"),
-                  {}},
-        ReportRow{"SaveRefused", Png, picture, WithoutRuntimeFolder, Run::SaveRefused,
-                  QStringLiteral("vorlix: cannot save '%1': "), QStringLiteral("the picture was not changed"), {}}),
+    ::testing::Values(ReportRow{"Success", Png, picture, WithoutRuntimeFolder, Run::Ok, {}, {}, {}},
+                      ReportRow{"NoSuchFile", Png, missing, WithoutRuntimeFolder, Run::Refused,
+                                QStringLiteral("vorlix: cannot read '%1': "), QStringLiteral("there is no such file"),
+                                Usage},
+                      ReportRow{"Damaged",
+                                Png.left(Png.size() / 2),
+                                picture,
+                                WithoutRuntimeFolder,
+                                Run::Refused,
+                                QStringLiteral("vorlix: cannot read '%1': "),
+                                QStringLiteral("the file is damaged or cut short"),
+                                {}},
+                      // Refused before a byte is read: the pipe is never written to, yet nothing waits.
+                      ReportRow{"StandardInputFromAPipe",
+                                Png,
+                                standardInput,
+                                {.standardInputFromPipe = true},
+                                Run::Refused,
+                                QStringLiteral("vorlix: cannot read '%1': "),
+                                QStringLiteral("it is a pipe from another program, not a picture file"),
+                                {}},
+                      ReportRow{"NoDisplay",
+                                Png,
+                                picture,
+                                {.withoutDisplay = true},
+                                Run::NoWindow,
+                                QStringLiteral("vorlix: cannot open '%1': "),
+                                QStringLiteral("there is no display to show the dialog on"),
+                                {}},
+                      ReportRow{"SaveRefused",
+                                Png,
+                                picture,
+                                WithoutRuntimeFolder,
+                                Run::SaveRefused,
+                                QStringLiteral("vorlix: cannot save '%1': "),
+                                QStringLiteral("the picture was not changed"),
+                                {}}),
     [](const ::testing::TestParamInfo<ReportRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -75,8 +75,7 @@ const QStringList ChangedByAnother{
     QStringLiteral("the file was changed, moved or deleted by another program while the dialog was open")};
 
 class SaveMoments : public OnDisplay<::testing::TestWithParam<SaveMomentRow>>
-{
-};
+{ };
 
 // The save cannot be done: the program says why, and the file is as it was (or as
 // the other program left it), with nothing of the attempt left beside it.
@@ -126,32 +125,55 @@ TEST_P(SaveMoments, RefusesToSaveAndLeavesTheFileAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SaveMoments,
-    ::testing::Values(
-        SaveMomentRow{"FileMadeReadOnly", PictureFolder::Owner::Nobody, "", picturePng,
-                      [](const PictureFolder &folder) { ::chmod(folder.pathBytes().constData(), 0444); },
-                      {QStringLiteral("the file is read-only")}, Afterwards::AsItWas},
-        SaveMomentRow{"FolderMadeReadOnly", PictureFolder::Owner::Nobody, "", picturePng,
-                      [](const PictureFolder &folder) { ::chmod(QFile::encodeName(folder.folder()).constData(), 0555); },
-                      {QStringLiteral("the folder is read-only")}, Afterwards::AsItWas},
-        SaveMomentRow{"DiskMadeReadOnly", PictureFolder::Owner::Caller, "size=4m", picturePng,
-                      [](const PictureFolder &folder) {
-                          if (!folder.mount()->remountReadOnly())
-                              throw std::runtime_error("cannot remount the disk read-only");
-                      },
-                      {QStringLiteral("the disk is read-only")}, Afterwards::AsItWas},
-        SaveMomentRow{"DiskFull", PictureFolder::Owner::Caller, "size=1m", noisePng, [](const PictureFolder &) {},
-                      {QStringLiteral("the disk is full")}, Afterwards::AsItWas},
-        SaveMomentRow{"FolderRemoved", PictureFolder::Owner::Caller, "", picturePng,
-                      [](const PictureFolder &folder) { QDir(folder.folder()).removeRecursively(); },
-                      {QStringLiteral("the folder no longer exists")}, Afterwards::NoFile},
-        SaveMomentRow{"FileReplacedByAnother", PictureFolder::Owner::Caller, "", picturePng, replaceWithOtherPicture,
-                      ChangedByAnother, Afterwards::OtherProgramsFile},
-        SaveMomentRow{"FileRewrittenByAnother", PictureFolder::Owner::Caller, "", picturePng,
-                      [](const PictureFolder &folder) { writeBytes(folder.path(), otherProgramsPicture()); },
-                      ChangedByAnother, Afterwards::OtherProgramsFile},
-        SaveMomentRow{"FileDeletedByAnother", PictureFolder::Owner::Caller, "", picturePng,
-                      [](const PictureFolder &folder) { QFile::remove(folder.path()); }, ChangedByAnother,
-                      Afterwards::NoFile}),
+    ::testing::Values(SaveMomentRow{"FileMadeReadOnly",
+                                    PictureFolder::Owner::Nobody,
+                                    "",
+                                    picturePng,
+                                    [](const PictureFolder &folder) { ::chmod(folder.pathBytes().constData(), 0444); },
+                                    {QStringLiteral("the file is read-only")},
+                                    Afterwards::AsItWas},
+                      SaveMomentRow{"FolderMadeReadOnly",
+                                    PictureFolder::Owner::Nobody,
+                                    "",
+                                    picturePng,
+                                    [](const PictureFolder &folder) {
+                                        ::chmod(QFile::encodeName(folder.folder()).constData(), 0555);
+                                    },
+                                    {QStringLiteral("the folder is read-only")},
+                                    Afterwards::AsItWas},
+                      SaveMomentRow{"DiskMadeReadOnly",
+                                    PictureFolder::Owner::Caller,
+                                    "size=4m",
+                                    picturePng,
+                                    [](const PictureFolder &folder) {
+                                        if (!folder.mount()->remountReadOnly())
+                                            throw std::runtime_error("cannot remount the disk read-only");
+                                    },
+                                    {QStringLiteral("the disk is read-only")},
+                                    Afterwards::AsItWas},
+                      SaveMomentRow{"DiskFull",
+                                    PictureFolder::Owner::Caller,
+                                    "size=1m",
+                                    noisePng,
+                                    [](const PictureFolder &) {},
+                                    {QStringLiteral("the disk is full")},
+                                    Afterwards::AsItWas},
+                      SaveMomentRow{"FolderRemoved",
+                                    PictureFolder::Owner::Caller,
+                                    "",
+                                    picturePng,
+                                    [](const PictureFolder &folder) { QDir(folder.folder()).removeRecursively(); },
+                                    {QStringLiteral("the folder no longer exists")},
+                                    Afterwards::NoFile},
+                      SaveMomentRow{"FileReplacedByAnother", PictureFolder::Owner::Caller, "", picturePng,
+                                    replaceWithOtherPicture, ChangedByAnother, Afterwards::OtherProgramsFile},
+                      SaveMomentRow{
+                          "FileRewrittenByAnother", PictureFolder::Owner::Caller, "", picturePng,
+                          [](const PictureFolder &folder) { writeBytes(folder.path(), otherProgramsPicture()); },
+                          ChangedByAnother, Afterwards::OtherProgramsFile},
+                      SaveMomentRow{"FileDeletedByAnother", PictureFolder::Owner::Caller, "", picturePng,
+                                    [](const PictureFolder &folder) { QFile::remove(folder.path()); }, ChangedByAnother,
+                                    Afterwards::NoFile}),
     [](const ::testing::TestParamInfo<SaveMomentRow> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -61,13 +61,15 @@ QString temporaryFile(const PictureFolder &folder)
 // The picture's file is another inode than the one the row started with: renamed over.
 bool pictureReplaced(const PictureFolder &folder, ino_t original)
 {
-    struct stat status {};
+    struct stat status
+    { };
     return ::stat(folder.pathBytes().constData(), &status) == 0 && status.st_ino != original;
 }
 
 ino_t inodeOf(const PictureFolder &folder)
 {
-    struct stat status {};
+    struct stat status
+    { };
     ::stat(folder.pathBytes().constData(), &status);
     return status.st_ino;
 }
@@ -151,9 +153,12 @@ void PrintTo(const Moment &moment, std::ostream *out)
 }
 
 const Moment Moments[] = {
-    {"DialogOpen", dialogOpen}, {"Walk", walk},
-    {"Encode", encode},         {"Write", write},
-    {"BeforeRename", beforeRename}, {"AfterRename", afterRename, true},
+    {"DialogOpen", dialogOpen},
+    {"Walk", walk},
+    {"Encode", encode},
+    {"Write", write},
+    {"BeforeRename", beforeRename},
+    {"AfterRename", afterRename, true},
 };
 
 struct EndingSignal
@@ -170,8 +175,7 @@ void PrintTo(const EndingSignal &signal, std::ostream *out)
 const EndingSignal Signals[] = {{"Term", SIGTERM}, {"Interrupt", SIGINT}, {"HangUp", SIGHUP}};
 
 class SignalMoments : public ::testing::TestWithParam<std::tuple<EndingSignal, Moment>>
-{
-};
+{ };
 
 // Whatever the program is doing when the signal comes, it ends with 128 + the signal's
 // number and one line saying so, and the folder holds the picture alone: the old one,
@@ -181,8 +185,8 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server of its own could be started (Xvfb)";
     const auto &[signal, moment] = GetParam();
-    const PictureFolder folder(
-        "picture.png", encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
+    const PictureFolder folder("picture.png",
+                               encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
     ASSERT_TRUE(folder.ready());
     const QImage &expected = swirlOfDistinctPicture(PictureSize, EndValue);
 
@@ -219,17 +223,16 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
     }
     EXPECT_TRUE(exit.exitedNormally) << "killed by the signal instead of ending on it";
     EXPECT_EQ(exit.status, 128 + signal.number) << exit.standardError.toStdString();
-    const QString line = asItWas
-        ? QStringLiteral("vorlix: ended by SIG%1; '%2' was not changed\n")
-        : QStringLiteral("vorlix: ended by SIG%1 once '%2' was saved\n");
+    const QString line = asItWas ? QStringLiteral("vorlix: ended by SIG%1; '%2' was not changed\n")
+                                 : QStringLiteral("vorlix: ended by SIG%1 once '%2' was saved\n");
     const char *abbreviation = signal.number == SIGTERM ? "TERM" : signal.number == SIGINT ? "INT" : "HUP";
     EXPECT_EQ(exit.standardError.toStdString(), line.arg(QLatin1String(abbreviation), folder.path()).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, SignalMoments, ::testing::Combine(::testing::ValuesIn(Signals), ::testing::ValuesIn(Moments)),
-    [](const ::testing::TestParamInfo<std::tuple<EndingSignal, Moment>> &info) {
-        return std::string(std::get<0>(info.param).name) + "At" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Rows, SignalMoments,
+                         ::testing::Combine(::testing::ValuesIn(Signals), ::testing::ValuesIn(Moments)),
+                         [](const ::testing::TestParamInfo<std::tuple<EndingSignal, Moment>> &info) {
+                             return std::string(std::get<0>(info.param).name) + "At" + std::get<1>(info.param).name;
+                         });
 
 } // namespace

@@ -35,20 +35,20 @@
 ::testing::AssertionResult reportedFailure(const FilterExit &exit, const QString &start, const QStringList &words)
 {
     if (!exit.exitedNormally || exit.status != 1)
-        return ::testing::AssertionFailure() << "expected exit status 1, got " << exit.status
-                                             << (exit.exitedNormally ? "" : " (killed)")
-                                             << "; stderr: " << exit.standardError.toStdString();
+        return ::testing::AssertionFailure()
+            << "expected exit status 1, got " << exit.status << (exit.exitedNormally ? "" : " (killed)")
+            << "; stderr: " << exit.standardError.toStdString();
     // Exactly one line, ended: what a calling program reads as the reason.
     if (exit.standardError.count(QLatin1Char('\n')) != 1 || !exit.standardError.endsWith(QLatin1Char('\n')))
-        return ::testing::AssertionFailure() << "standard error is not exactly one line: "
-                                             << exit.standardError.toStdString();
+        return ::testing::AssertionFailure()
+            << "standard error is not exactly one line: " << exit.standardError.toStdString();
     if (!exit.standardError.startsWith(start))
-        return ::testing::AssertionFailure() << "the line does not start '" << start.toStdString()
-                                             << "': " << exit.standardError.toStdString();
+        return ::testing::AssertionFailure()
+            << "the line does not start '" << start.toStdString() << "': " << exit.standardError.toStdString();
     for (const QString &word : words)
         if (!exit.standardError.contains(word))
-            return ::testing::AssertionFailure() << "the report lacks '" << word.toStdString()
-                                                 << "': " << exit.standardError.toStdString();
+            return ::testing::AssertionFailure()
+                << "the report lacks '" << word.toStdString() << "': " << exit.standardError.toStdString();
     return ::testing::AssertionSuccess();
 }
 

@@ -16,7 +16,8 @@ QImage deepPicture(int width, int height, QImage::Format format)
     if (format == QImage::Format_Grayscale16) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                reinterpret_cast<quint16 *>(deep.scanLine(y))[x] = quint16(((y * width + x) % 251) << 8 | (x * 37 + y * 11) % 256);
+                reinterpret_cast<quint16 *>(deep.scanLine(y))[x]
+                    = quint16(((y * width + x) % 251) << 8 | (x * 37 + y * 11) % 256);
         return deep;
     }
     const QImage high = distinctPicture(width, height, true);
@@ -25,9 +26,9 @@ QImage deepPicture(int width, int height, QImage::Format format)
             const QRgb h = high.pixel(x, y);
             const int low = (x * 37 + y * 11) % 256;
             deep.setPixelColor(x, y,
-                               QColor(QRgba64::fromRgba64(quint16(qRed(h) << 8 | low), quint16(qGreen(h) << 8 | (255 - low)),
-                                                          quint16(qBlue(h) << 8 | (low ^ 0x5A)),
-                                                          quint16(qAlpha(h) << 8 | (low ^ 0xA5)))));
+                               QColor(QRgba64::fromRgba64(
+                                   quint16(qRed(h) << 8 | low), quint16(qGreen(h) << 8 | (255 - low)),
+                                   quint16(qBlue(h) << 8 | (low ^ 0x5A)), quint16(qAlpha(h) << 8 | (low ^ 0xA5)))));
         }
     return deep;
 }
@@ -41,8 +42,8 @@ QImage byteOf(const QImage &deep, int shift)
         const QRgba64 *row = reinterpret_cast<const QRgba64 *>(rgba.constScanLine(y));
         for (int x = 0; x < rgba.width(); ++x)
             bytes.setPixel(x, y,
-                           qRgba(row[x].red() >> shift & 0xFF, row[x].green() >> shift & 0xFF, row[x].blue() >> shift & 0xFF,
-                                 row[x].alpha() >> shift & 0xFF));
+                           qRgba(row[x].red() >> shift & 0xFF, row[x].green() >> shift & 0xFF,
+                                 row[x].blue() >> shift & 0xFF, row[x].alpha() >> shift & 0xFF));
     }
     return bytes;
 }
@@ -56,15 +57,17 @@ struct Shape
 };
 
 const Shape Shapes[] = {
-    {"Square", 40, 40, QImage::Format_RGBA64},     {"Wide", 61, 37, QImage::Format_RGBA64},
-    {"Tall", 37, 61, QImage::Format_RGBA64},       {"TallerByThree", 40, 43, QImage::Format_RGBA64},
-    {"GreySquare", 40, 40, QImage::Format_Grayscale16}, {"GreyWide", 53, 30, QImage::Format_Grayscale16},
+    {"Square", 40, 40, QImage::Format_RGBA64},
+    {"Wide", 61, 37, QImage::Format_RGBA64},
+    {"Tall", 37, 61, QImage::Format_RGBA64},
+    {"TallerByThree", 40, 43, QImage::Format_RGBA64},
+    {"GreySquare", 40, 40, QImage::Format_Grayscale16},
+    {"GreyWide", 53, 30, QImage::Format_Grayscale16},
 };
 const double Values[] = {-100, -37, 25, 100};
 
 class DeepPixelsAgainstOracle : public ::testing::TestWithParam<std::tuple<Shape, double>>
-{
-};
+{ };
 
 TEST_P(DeepPixelsAgainstOracle, ReducedToEightBitsIsTheSwirlOfTheReducedPicture)
 {
@@ -84,7 +87,8 @@ TEST_P(DeepPixelsAgainstOracle, BothBytesOfEveryChannelTravelTogether)
     EXPECT_TRUE(samePixels(byteOf(swirled, 0), literalSwirl(byteOf(deep, 0), v)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, DeepPixelsAgainstOracle, ::testing::Combine(::testing::ValuesIn(Shapes), ::testing::ValuesIn(Values)),
+INSTANTIATE_TEST_SUITE_P(Shapes, DeepPixelsAgainstOracle,
+                         ::testing::Combine(::testing::ValuesIn(Shapes), ::testing::ValuesIn(Values)),
                          [](const auto &info) {
                              const double v = std::get<1>(info.param);
                              return std::string(std::get<0>(info.param).name) + (v < 0 ? "_minus" : "_")

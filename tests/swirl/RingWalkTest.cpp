@@ -1,6 +1,6 @@
+#include "RingWalk.h"
 #include "LiteralSwirl.h"
 #include "PixelCompare.h"
-#include "RingWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +25,14 @@ struct Shape
 };
 
 const Shape Shapes[] = {
-    {"Square", 40, 40},         {"Wide", 61, 37},        {"Tall", 37, 61},
+    {"Square", 40, 40},         {"Wide", 61, 37},         {"Tall", 37, 61},
     {"TallerByThree", 40, 43},  {"TallerByFive", 40, 45}, {"OnePixel", 1, 1},
     {"HorizontalStrip", 30, 1}, {"VerticalStrip", 1, 30}, {"TwoByThree", 2, 3},
 };
 const double Values[] = {-100, -37, 0, 25, 100};
 
 class RingWalkAgainstOracle : public ::testing::TestWithParam<std::tuple<Shape, double>>
-{
-};
+{ };
 
 TEST_P(RingWalkAgainstOracle, EveryPixelMatchesTheLiteralArithmetic)
 {
@@ -42,7 +41,8 @@ TEST_P(RingWalkAgainstOracle, EveryPixelMatchesTheLiteralArithmetic)
     EXPECT_TRUE(samePixels(productionSwirl(picture, v), literalSwirl(picture, v)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, RingWalkAgainstOracle, ::testing::Combine(::testing::ValuesIn(Shapes), ::testing::ValuesIn(Values)),
+INSTANTIATE_TEST_SUITE_P(Shapes, RingWalkAgainstOracle,
+                         ::testing::Combine(::testing::ValuesIn(Shapes), ::testing::ValuesIn(Values)),
                          [](const auto &info) {
                              const double v = std::get<1>(info.param);
                              return std::string(std::get<0>(info.param).name) + (v < 0 ? "_minus" : "_")
@@ -99,8 +99,7 @@ struct GeometryCase
 };
 
 class SwirlGeometryOf : public ::testing::TestWithParam<GeometryCase>
-{
-};
+{ };
 
 TEST_P(SwirlGeometryOf, CentreReachAndTurn)
 {

@@ -16,7 +16,8 @@
 
 namespace {
 
-QImage productionSwirl(const QImage &picture, double v, unsigned threads, unsigned bands = 1, ThreadStarter starter = {})
+QImage productionSwirl(const QImage &picture, double v, unsigned threads, unsigned bands = 1,
+                       ThreadStarter starter = {})
 {
     const Surface source(picture);
     Surface dest(picture);
@@ -33,7 +34,12 @@ struct Threads
 // One thread is the plain serial loop; two has one helper racing the caller; then
 // writers by bands of rows, from two to more bands than some pictures have stripes
 // of rows; every core with the bands the walk chooses is how the dialog runs it.
-const Threads ThreadCounts[] = {{1, 1}, {2, 1}, {2, 2}, {3, 3}, {6, 5}, {4, 40},
+const Threads ThreadCounts[] = {{1, 1},
+                                {2, 1},
+                                {2, 2},
+                                {3, 3},
+                                {6, 5},
+                                {4, 40},
                                 {std::max(3u, std::thread::hardware_concurrency()), 1},
                                 {std::max(6u, std::thread::hardware_concurrency()), 0}};
 
@@ -46,8 +52,7 @@ struct Case
 };
 
 class RingWalkOnThreads : public ::testing::TestWithParam<Case>
-{
-};
+{ };
 
 TEST_P(RingWalkOnThreads, EveryPixelMatchesTheLiteralArithmetic)
 {
@@ -71,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, RingWalkOnThreads,
                                            // Fewer stripes of rows than bands, or only one.
                                            Case{"ShorterThanTheBands_70", 90, 7, 70},
                                            Case{"NarrowerThanTheBands_minus_70", 7, 90, -70},
-                                           Case{"WideAndLow_100", 640, 41, 100},
-                                           Case{"OddTallAndThin_45", 61, 513, 45},
+                                           Case{"WideAndLow_100", 640, 41, 100}, Case{"OddTallAndThin_45", 61, 513, 45},
                                            Case{"Photo_90", 4000, 3000, 90}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -117,8 +121,7 @@ TEST(RingWalkOnThreads, AnExceptionFromTheCallbackLeavesNoHelperRunning)
 }
 
 class RingWalkRefusedThreads : public ::testing::TestWithParam<FewerThreads>
-{
-};
+{ };
 
 // The system at its thread limit, or out of memory for a thread's state: the walk goes
 // on with the threads it got, down to the calling one alone, and still gives exactly
@@ -126,8 +129,7 @@ class RingWalkRefusedThreads : public ::testing::TestWithParam<FewerThreads>
 TEST_P(RingWalkRefusedThreads, GoesOnWithTheThreadsItHas)
 {
     const QImage picture = distinctPicture(301, 157);
-    EXPECT_TRUE(samePixels(productionSwirl(picture, 61, 12, 4, startingOnly(GetParam())),
-                           literalSwirl(picture, 61)));
+    EXPECT_TRUE(samePixels(productionSwirl(picture, 61, 12, 4, startingOnly(GetParam())), literalSwirl(picture, 61)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RingWalkRefusedThreads,

@@ -1,6 +1,6 @@
+#include "TurnedRing.h"
 #include "LiteralSwirl.h"
 #include "SwirlGeometry.h"
-#include "TurnedRing.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,7 @@ struct Sweep
 };
 
 class TurnedRingSweep : public ::testing::TestWithParam<Sweep>
-{
-};
+{ };
 
 int nearest(double value)
 {

@@ -29,7 +29,7 @@ constexpr qint64 ProfileOffsetAt = FileHeaderSize + 112;
 constexpr qint64 ProfileSizeAt = FileHeaderSize + 116;
 
 constexpr quint32 EmbeddedProfile = 0x4D424544; // 'MBED'
-constexpr quint32 LinkedProfile = 0x4C494E4B;   // 'LINK'
+constexpr quint32 LinkedProfile = 0x4C494E4B; // 'LINK'
 
 enum Compression : quint32 {
     Uncompressed = 0,
@@ -55,8 +55,7 @@ class Fields
 public:
     explicit Fields(const QByteArray &file)
         : m_file(file)
-    {
-    }
+    { }
 
     bool has(qint64 at, qint64 count) const { return at >= 0 && count >= 0 && count <= m_file.size() - at; }
 
@@ -89,8 +88,7 @@ struct Channel
         : mask(bits)
         , shift(bits ? std::countr_zero(bits) : 0)
         , maximum(bits >> shift)
-    {
-    }
+    { }
 
     bool isContiguous() const { return (maximum & (maximum + 1)) == 0; }
 
@@ -406,8 +404,7 @@ class ByteArraySink : public ByteSink
 public:
     explicit ByteArraySink(QByteArray &bytes)
         : m_bytes(bytes)
-    {
-    }
+    { }
     void append(const char *data, qsizetype size) override { m_bytes.append(data, size); }
 
 private:

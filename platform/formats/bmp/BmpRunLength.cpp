@@ -18,8 +18,8 @@ int nibbleOrByte(quint8 byte, int position, bool nibbles)
 
 } // namespace
 
-qint64 paintRunLength(const QByteArray &file, qint64 start, int bitsPerPixel, const QList<QRgb> &palette,
-                      bool topDown, QImage &image)
+qint64 paintRunLength(const QByteArray &file, qint64 start, int bitsPerPixel, const QList<QRgb> &palette, bool topDown,
+                      QImage &image)
 {
     const bool nibbles = bitsPerPixel == 4;
     const qint64 width = image.width(), rows = image.height();
@@ -75,8 +75,7 @@ public:
         , m_indices(indices)
         , m_working(working)
         , m_nibbles(nibbles)
-    {
-    }
+    { }
 
     // Encodes pixels [0, end) of the row; end is one past its last pixel that is not left out.
     void encode(int end)

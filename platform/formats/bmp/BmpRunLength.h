@@ -12,8 +12,8 @@
 // in the colours of palette, which has an entry for every index the bits can hold;
 // pixels the data leaves out keep the colour they had. Returns the position after the
 // end-of-bitmap code; throws DecodeFailure(Damaged) when the data ends before it.
-qint64 paintRunLength(const QByteArray &file, qint64 start, int bitsPerPixel, const QList<QRgb> &palette,
-                      bool topDown, QImage &image);
+qint64 paintRunLength(const QByteArray &file, qint64 start, int bitsPerPixel, const QList<QRgb> &palette, bool topDown,
+                      QImage &image);
 
 // The data for indices (Indexed8, rows from the top), in which the pixels that are
 // fully transparent in working are left out, as the file they came from left them out.

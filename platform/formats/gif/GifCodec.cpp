@@ -41,7 +41,7 @@ struct GifVariant : FormatVariant
     QRect frame;
     bool interlaced = false;
     QList<GifExtension> extensionsBefore; // between the screen and the picture
-    QList<GifExtension> extensionsAfter;  // between the picture and the trailer
+    QList<GifExtension> extensionsAfter; // between the picture and the trailer
     // What the picture shows where the frame does not cover it.
     QRgb outside = 0;
 };
@@ -219,8 +219,8 @@ QList<QRgb> frameColours(const GifVariant &variant)
     for (qsizetype index = 0; index < table.size() / 3; ++index)
         colours.append(colourAt(table, index));
     if (const int transparent = transparentIndex(variant); transparent >= 0 && transparent < colours.size())
-        colours[transparent] = qRgba(qRed(colours[transparent]), qGreen(colours[transparent]),
-                                     qBlue(colours[transparent]), 0);
+        colours[transparent]
+            = qRgba(qRed(colours[transparent]), qGreen(colours[transparent]), qBlue(colours[transparent]), 0);
     return colours;
 }
 
@@ -323,7 +323,8 @@ ColourMap colourMap(const QByteArray &triples)
 {
     if (triples.isEmpty())
         return {};
-    ColourMap map(GifMakeMapObject(int(triples.size() / 3), reinterpret_cast<const GifColorType *>(triples.constData())));
+    ColourMap map(
+        GifMakeMapObject(int(triples.size() / 3), reinterpret_cast<const GifColorType *>(triples.constData())));
     if (!map)
         throw std::bad_alloc();
     return map;
@@ -347,9 +348,10 @@ QRect areaUnlike(const QImage &image, QRgb outside)
         const QRgb *first = std::find_if(row, row + image.width(), [outside](QRgb pixel) { return pixel != outside; });
         if (first == row + image.width())
             continue;
-        const QRgb *last = std::find_if(std::make_reverse_iterator(row + image.width()), std::make_reverse_iterator(first),
-                                        [outside](QRgb pixel) { return pixel != outside; })
-                               .base();
+        const QRgb *last
+            = std::find_if(std::make_reverse_iterator(row + image.width()), std::make_reverse_iterator(first),
+                           [outside](QRgb pixel) { return pixel != outside; })
+                  .base();
         area |= QRect(int(first - row), y, int(last - first), 1);
     }
     return area;

@@ -34,5 +34,6 @@ void checkEncoded(const heif_error &error)
         return;
     if (error.code == heif_error_Memory_allocation_error)
         throw std::bad_alloc();
-    throw EncodeFailure(QStringLiteral("the picture could not be encoded as HEIF (%1)").arg(QString::fromUtf8(error.message)));
+    throw EncodeFailure(
+        QStringLiteral("the picture could not be encoded as HEIF (%1)").arg(QString::fromUtf8(error.message)));
 }

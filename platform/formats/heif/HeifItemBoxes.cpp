@@ -15,8 +15,7 @@ class Reader
 public:
     explicit Reader(QByteArrayView bytes)
         : m_bytes(bytes)
-    {
-    }
+    { }
     bool has(qint64 count) const { return count >= 0 && count <= m_bytes.size() - m_at; }
     std::optional<quint64> take(int size)
     {

@@ -103,7 +103,8 @@ void setPictureProperties(heif_image *image, const HeifVariant &variant)
         checkEncoded(heif_image_set_nclx_color_profile(image, &*variant.nclx));
     if (!variant.icc.isEmpty()) {
         const char *type = variant.iccType == heif_color_profile_type_rICC ? "rICC" : "prof";
-        checkEncoded(heif_image_set_raw_color_profile(image, type, variant.icc.constData(), size_t(variant.icc.size())));
+        checkEncoded(
+            heif_image_set_raw_color_profile(image, type, variant.icc.constData(), size_t(variant.icc.size())));
     }
     if (variant.alpha)
         heif_image_set_premultiplied_alpha(image, variant.premultipliedAlpha);
@@ -147,8 +148,9 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
         for (int x = 0; x < size.width(); ++x) {
             const Channels c = decodedChannels(colour, alpha, grey, variant, x, y);
             if (deep) {
-                deepTo[x] = QRgba64::fromRgba64(quint16(rescaled(c[0], max, 0xFFFF)), quint16(rescaled(c[1], max, 0xFFFF)),
-                                                quint16(rescaled(c[2], max, 0xFFFF)), quint16(rescaled(c[3], max, 0xFFFF)));
+                deepTo[x]
+                    = QRgba64::fromRgba64(quint16(rescaled(c[0], max, 0xFFFF)), quint16(rescaled(c[1], max, 0xFFFF)),
+                                          quint16(rescaled(c[2], max, 0xFFFF)), quint16(rescaled(c[3], max, 0xFFFF)));
                 to[x] = deepTo[x].toArgb32();
             } else {
                 to[x] = qRgba(int(c[0]), int(c[1]), int(c[2]), int(c[3]));
@@ -162,15 +164,18 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
 {
     const QSize size = image.size();
     const QImage eight = image.convertToFormat(QImage::Format_ARGB32);
-    const QImage wide = deep.size() == size && variant.bitDepth > 8 ? deep.convertToFormat(QImage::Format_RGBA64) : QImage();
+    const QImage wide
+        = deep.size() == size && variant.bitDepth > 8 ? deep.convertToFormat(QImage::Format_RGBA64) : QImage();
     if (eight.isNull() || (!deep.isNull() && deep.size() == size && variant.bitDepth > 8 && wide.isNull()))
         throw std::bad_alloc();
 
     heif_image *created = nullptr;
     if (variant.monochrome())
-        checkEncoded(heif_image_create(size.width(), size.height(), heif_colorspace_monochrome, heif_chroma_monochrome, &created));
+        checkEncoded(heif_image_create(size.width(), size.height(), heif_colorspace_monochrome, heif_chroma_monochrome,
+                                       &created));
     else
-        checkEncoded(heif_image_create(size.width(), size.height(), heif_colorspace_RGB, interleavedChroma(variant), &created));
+        checkEncoded(
+            heif_image_create(size.width(), size.height(), heif_colorspace_RGB, interleavedChroma(variant), &created));
     HeifImage result(created);
 
     const bool wideSamples = variant.bitDepth > 8;

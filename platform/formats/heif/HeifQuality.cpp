@@ -58,7 +58,8 @@ int estimatedQuality(const HeifVariant &variant)
     int quality = DefaultQuality, best = quality;
     double bestMiss = INFINITY;
     for (int trial = 0; trial < MaxTrials; ++trial) {
-        const double coded = double(std::max<qint64>(1, codedPrimary(writer.encoded(pixels.get(), quality)).codedBytes));
+        const double coded
+            = double(std::max<qint64>(1, codedPrimary(writer.encoded(pixels.get(), quality)).codedBytes));
         const double miss = std::log(coded / target);
         if (std::abs(miss) < bestMiss) {
             bestMiss = std::abs(miss);
@@ -71,7 +72,8 @@ int estimatedQuality(const HeifVariant &variant)
         if (under.quality >= 0 && over.quality >= 0) {
             // Sizes climb in steps and plateaus: the guess stays in the middle half of
             // the bracket, so that the bracket shrinks by a quarter at least.
-            const double share = std::clamp((std::log(target) - under.logSize) / (over.logSize - under.logSize), 0.25, 0.75);
+            const double share
+                = std::clamp((std::log(target) - under.logSize) / (over.logSize - under.logSize), 0.25, 0.75);
             next = int(std::lround(under.quality + share * (over.quality - under.quality)));
             if (std::abs(over.quality - under.quality) < 2)
                 break;

@@ -30,8 +30,7 @@ heif_error appended(heif_context *, const void *data, size_t size, void *bytes)
 
 HeifWriter::HeifWriter(const HeifVariant &variant)
     : m_variant(variant)
-{
-}
+{ }
 
 HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
 {

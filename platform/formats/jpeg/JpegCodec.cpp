@@ -65,8 +65,7 @@ struct JpegVariant : FormatVariant
 
 bool startsWith(const jpeg_marker_struct *marker, QByteArrayView prefix)
 {
-    return marker->data_length >= prefix.size()
-        && std::memcmp(marker->data, prefix.data(), size_t(prefix.size())) == 0;
+    return marker->data_length >= prefix.size() && std::memcmp(marker->data, prefix.data(), size_t(prefix.size())) == 0;
 }
 
 QByteArray dataAfter(const jpeg_marker_struct *marker, QByteArrayView prefix)

@@ -38,7 +38,8 @@ void onMessage(j_common_ptr cinfo, int level)
     }
 }
 
-void sayNothing(j_common_ptr) {}
+void sayNothing(j_common_ptr)
+{ }
 
 } // namespace
 

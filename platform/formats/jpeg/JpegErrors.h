@@ -14,8 +14,8 @@ struct JpegErrors
 {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
-    int code = 0;          // libjpeg's message code of the error or warning that ended the call
-    bool corrupt = false;  // that message was a warning about missing or corrupt data
+    int code = 0; // libjpeg's message code of the error or warning that ended the call
+    bool corrupt = false; // that message was a warning about missing or corrupt data
 };
 
 // Installs the silent handlers and returns the manager for cinfo's err field.
@@ -24,8 +24,7 @@ jpeg_error_mgr *installJpegErrors(JpegErrors &errors);
 // Runs work, which calls libjpeg, and reports whether it ran to its end. On false,
 // errors says why. work must hold no object with a destructor while it calls libjpeg:
 // libjpeg leaves it by a long jump.
-template<typename Work>
-bool runJpegWork(JpegErrors &errors, Work &&work)
+template<typename Work> bool runJpegWork(JpegErrors &errors, Work &&work)
 {
     if (setjmp(errors.jump) != 0)
         return false;

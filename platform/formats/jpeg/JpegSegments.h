@@ -8,9 +8,9 @@
 // One marker segment of a JPEG's header, where it stands in the file.
 struct JpegSegment
 {
-    int marker = 0;         // the byte after 0xFF
-    qsizetype start = 0;    // the offset of its 0xFF
-    qsizetype size = 0;     // the whole segment: marker, length field and payload
+    int marker = 0; // the byte after 0xFF
+    qsizetype start = 0; // the offset of its 0xFF
+    qsizetype size = 0; // the whole segment: marker, length field and payload
     QByteArrayView payload; // the bytes after the length field
 };
 

@@ -9,8 +9,8 @@ constexpr quint16 LongType = 4, UndefinedType = 7;
 constexpr qsizetype EntrySize = 16, FieldSize = 12, TiffHeaderSize = 8;
 
 constexpr quint32 DependentFlags = 0xC0000000; // a parent of others, a child of another
-constexpr quint32 FormatBits = 0x07000000;     // 0: JPEG
-constexpr quint32 TypeClassBits = 0x00FF0000;  // 1: preview, 2: multi-frame, 3: primary
+constexpr quint32 FormatBits = 0x07000000; // 0: JPEG
+constexpr quint32 TypeClassBits = 0x00FF0000; // 1: preview, 2: multi-frame, 3: primary
 
 // Reads the numbers of a TIFF-style structure in its byte order, within its bytes only.
 class Numbers
@@ -19,8 +19,7 @@ public:
     Numbers(QByteArrayView bytes, bool bigEndian)
         : m_bytes(bytes)
         , m_bigEndian(bigEndian)
-    {
-    }
+    { }
 
     bool holds(quint64 at, quint64 size) const { return at <= quint64(m_bytes.size()) && size <= m_bytes.size() - at; }
 
@@ -52,8 +51,7 @@ void append(QByteArray &out, quint32 value, int size, bool bigEndian)
 MultiPictureIndex::MultiPictureIndex(bool bigEndian, std::vector<Entry> entries)
     : m_bigEndian(bigEndian)
     , m_entries(std::move(entries))
-{
-}
+{ }
 
 std::optional<MultiPictureIndex> MultiPictureIndex::read(QByteArrayView payload)
 {

@@ -58,8 +58,7 @@ std::vector<MultiPictureIndex::Entry> appendedPictures(const MultiPictureIndex &
     std::vector<MultiPictureIndex::Entry> appended;
     std::copy_if(index.entries().begin(), index.entries().end(), std::back_inserter(appended),
                  [](const MultiPictureIndex::Entry &entry) { return entry.offset != 0; });
-    std::sort(appended.begin(), appended.end(),
-              [](const auto &a, const auto &b) { return a.offset < b.offset; });
+    std::sort(appended.begin(), appended.end(), [](const auto &a, const auto &b) { return a.offset < b.offset; });
     return appended;
 }
 

@@ -35,8 +35,8 @@ Picture JxlCodec::decode(const QByteArray &file) const
     const LibraryChatterSilenced silenced;
     JxlDecoded decoded = decodedJxl(file);
     if (!decoded.variant->lossless)
-        decoded.variant->distance = estimatedDistance(decoded.picture.image, decoded.picture.deep, *decoded.variant,
-                                                      decoded.codestreamBytes);
+        decoded.variant->distance
+            = estimatedDistance(decoded.picture.image, decoded.picture.deep, *decoded.variant, decoded.codestreamBytes);
     decoded.picture.kind.variant = std::move(decoded.variant);
     return std::move(decoded.picture);
 }

@@ -57,8 +57,7 @@ class BoxReader
 public:
     explicit BoxReader(JxlDecoder *decoder)
         : m_decoder(decoder)
-    {
-    }
+    { }
 
     void start(QByteArray *into)
     {
@@ -177,8 +176,7 @@ QImage outputImage(JxlDecoder *d, const JxlBasicInfo &info)
     size_t needed = 0;
     if (JxlDecoderImageOutBufferSize(d, &pixelFormat, &needed) != JXL_DEC_SUCCESS
         || needed > size_t(pixels.sizeInBytes())
-        || JxlDecoderSetImageOutBuffer(d, &pixelFormat, pixels.bits(), size_t(pixels.sizeInBytes()))
-            != JXL_DEC_SUCCESS)
+        || JxlDecoderSetImageOutBuffer(d, &pixelFormat, pixels.bits(), size_t(pixels.sizeInBytes())) != JXL_DEC_SUCCESS)
         throw DecodeFailure(DecodeProblem::Damaged);
     return pixels;
 }
@@ -211,8 +209,9 @@ Picture pictureOf(QImage pixels, const JxlVariant &variant)
     if (picture.image.isNull())
         throw std::bad_alloc();
     const bool greyOnly = variant.info.num_color_channels == 1 && !alpha;
-    picture.kind.pixelFormat = greyOnly ? (picture.deep.isNull() ? QImage::Format_Grayscale8 : QImage::Format_Grayscale16)
-                                        : picture.image.format();
+    picture.kind.pixelFormat = greyOnly
+        ? (picture.deep.isNull() ? QImage::Format_Grayscale8 : QImage::Format_Grayscale16)
+        : picture.image.format();
     return picture;
 }
 

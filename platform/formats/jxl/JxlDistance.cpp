@@ -43,7 +43,8 @@ QImage tilesOf(const QImage &picture)
 float estimatedDistance(const QImage &image, const QImage &deep, const JxlVariant &variant, qint64 codestreamBytes)
 {
     const QImage measured = tilesOf(image), measuredDeep = tilesOf(deep);
-    const double share = double(qint64(measured.width()) * measured.height()) / (double(image.width()) * image.height());
+    const double share
+        = double(qint64(measured.width()) * measured.height()) / (double(image.width()) * image.height());
     const double target = std::max(1.0, double(codestreamBytes) * share);
 
     // Size falls about as a power of the distance: each step follows the slope of the

@@ -22,8 +22,7 @@ namespace {
 
 // The channels the file has, interleaved, from a picture of four channels of Sample a
 // pixel in the order red, green, blue, alpha (RGBA8888 or RGBA64): grey takes red.
-template<typename Sample>
-std::vector<Sample> interleaved(const QImage &rgba, int colours, bool alpha)
+template<typename Sample> std::vector<Sample> interleaved(const QImage &rgba, int colours, bool alpha)
 {
     const int channels = colours + (alpha ? 1 : 0);
     std::vector<Sample> samples(size_t(rgba.width()) * size_t(rgba.height()) * size_t(channels));
@@ -54,7 +53,7 @@ QImage widePixels(const QImage &image, const QImage &deep)
         auto *to = reinterpret_cast<QRgba64 *>(wide.scanLine(y));
         for (int x = 0; x < wide.width(); ++x)
             to[x] = reducedDeepPixel(deep, deepRow, x) == colours[x] ? widePixel(deep, deepRow, x)
-                                                                      : QRgba64::fromArgb32(colours[x]);
+                                                                     : QRgba64::fromArgb32(colours[x]);
     }
     return wide;
 }

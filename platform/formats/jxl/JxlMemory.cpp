@@ -4,8 +4,7 @@
 
 JxlMemory::JxlMemory()
     : m_manager{this, &JxlMemory::allocate, &JxlMemory::release}
-{
-}
+{ }
 
 void *JxlMemory::allocate(void *opaque, size_t size)
 {

@@ -41,8 +41,7 @@ void prepareExiv2()
 // toolkit throws its own XMP_Error, of no standard type, from wherever exiv2 does not
 // catch it (exiv2 turns the toolkit's complaints about a packet into Exiv2::Error).
 // Anything else means the block cannot be read or written, and gives fallback.
-template <class Result, class Work>
-Result atExiv2Boundary(Result fallback, Work work)
+template<class Result, class Work> Result atExiv2Boundary(Result fallback, Work work)
 {
     try {
         return work();

@@ -31,7 +31,8 @@ void deflateChunk(Chunk &chunk, int level, int strategy)
         return;
     }
     if (!chunk.dictionary.isEmpty())
-        deflateSetDictionary(&stream, reinterpret_cast<const Bytef *>(chunk.dictionary.data()), uInt(chunk.dictionary.size()));
+        deflateSetDictionary(&stream, reinterpret_cast<const Bytef *>(chunk.dictionary.data()),
+                             uInt(chunk.dictionary.size()));
     try {
         // Room for the worst case and the flush's few bytes: one call does the chunk.
         chunk.output.resize(qsizetype(deflateBound(&stream, uLong(chunk.input.size()))) + 16);
@@ -49,7 +50,8 @@ void deflateChunk(Chunk &chunk, int level, int strategy)
     // The worst case is reserved for every chunk at once: keep only what it took.
     chunk.output.squeeze();
     deflateEnd(&stream);
-    chunk.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(chunk.input.data()), uInt(chunk.input.size()));
+    chunk.adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(chunk.input.data()),
+                          uInt(chunk.input.size()));
 }
 
 // The two-byte zlib header: deflate with a 32 KiB window, the level's class, and the
@@ -89,8 +91,7 @@ QByteArray parallelDeflate(QByteArrayView input, int level, int strategy, unsign
     {
         ThreadGroup helpers(std::move(starter));
         const qsizetype helperCount = std::min<qsizetype>(count - 1, qsizetype(std::max(threads, 1u)) - 1);
-        for (qsizetype i = 0; i < helperCount && helpers.start(work); ++i) {
-        }
+        for (qsizetype i = 0; i < helperCount && helpers.start(work); ++i) { }
         work();
     }
 

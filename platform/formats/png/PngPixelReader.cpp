@@ -45,7 +45,8 @@ void readFromMemory(png_structp png, png_bytep out, size_t length)
     png_longjmp(png, 1);
 }
 
-void ignoreWarning(png_structp, png_const_charp) {}
+void ignoreWarning(png_structp, png_const_charp)
+{ }
 
 struct ReadStructs
 {

@@ -7,12 +7,12 @@
 struct PngPixels
 {
     QImage image; // RGB32, or ARGB32 with an alpha channel or tRNS
-    QImage deep;  // for 16-bit files: RGBA64, or Grayscale16 for grey without tRNS
+    QImage deep; // for 16-bit files: RGBA64, or Grayscale16 for grey without tRNS
     int bitDepth = 8;
     int colourType = 2;
     bool interlaced = false;
     QByteArray exif; // the eXIf chunk's TIFF structure, or empty
-    QByteArray xmp;  // the XMP packet of the iTXt chunk, decompressed, or empty
+    QByteArray xmp; // the XMP packet of the iTXt chunk, decompressed, or empty
     QByteArray profileExif; // the EXIF block of an older text profile chunk, or empty
 };
 

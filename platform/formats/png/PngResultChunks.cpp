@@ -63,8 +63,8 @@ QByteArray exifTextProfileChunk(const QByteArray &type, const QByteArray &exif)
         return pngChunkBytes(type, keyword + text);
     uLongf size = compressBound(uLong(text.size()));
     QByteArray compressed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &size, reinterpret_cast<const Bytef *>(text.constData()),
-                  uLong(text.size()), Z_BEST_COMPRESSION)
+    if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &size,
+                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), Z_BEST_COMPRESSION)
         != Z_OK)
         throw std::bad_alloc();
     compressed.truncate(qsizetype(size));
@@ -76,10 +76,9 @@ QByteArray exifTextProfileChunk(const QByteArray &type, const QByteArray &exif)
 
 bool keptForResult(const PngChunkView &chunk)
 {
-    static constexpr QByteArrayView known[] = {"PLTE", "tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "cICP", "mDCV",
-                                               "cLLI", "mDCv", "cLLi", "sBIT", "bKGD", "hIST", "sPLT", "pHYs",
-                                               "oFFs", "pCAL", "sCAL", "sTER", "tEXt", "zTXt", "iTXt", "eXIf",
-                                               "tIME"};
+    static constexpr QByteArrayView known[]
+        = {"PLTE", "tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "cICP", "mDCV", "cLLI", "mDCv", "cLLi", "sBIT", "bKGD",
+           "hIST", "sPLT", "pHYs", "oFFs", "pCAL", "sCAL", "sTER", "tEXt", "zTXt", "iTXt", "eXIf", "tIME"};
     if (std::find(std::begin(known), std::end(known), chunk.type) != std::end(known))
         return true;
     return !chunk.isCritical() && chunk.isSafeToCopy() && !chunk.is("dSIG");

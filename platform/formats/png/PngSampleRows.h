@@ -26,8 +26,8 @@ public:
 private:
     QRgba64 wide(const QRgb *row, const uchar *deepRow, int x) const;
 
-    QImage m_image;   // ARGB32, or RGB32 read as ARGB32
-    QImage m_deep;    // null when there is none of the picture's size
+    QImage m_image; // ARGB32, or RGB32 read as ARGB32
+    QImage m_deep; // null when there is none of the picture's size
     QImage m_indexes; // Indexed8, for palette pictures
     int m_colourType;
     int m_bitDepth;

@@ -66,7 +66,7 @@ struct TiffVariant final : FormatVariant
     refuse(file.ranOutOfMemory() ? DecodeProblem::OutOfMemory : DecodeProblem::Damaged);
 }
 
-template <typename T> T fieldOr(TIFF *tiff, uint32_t tag, T fallback)
+template<typename T> T fieldOr(TIFF *tiff, uint32_t tag, T fallback)
 {
     T value{};
     return TIFFGetField(tiff, tag, &value) == 1 ? value : fallback;
@@ -400,11 +400,10 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
 {
     const uint32_t max = variant.largestSample();
     const bool fromDeep = !picture.deep.isNull() && variant.layout.bitsPerSample == 16;
-    const QImage source = fromDeep ? picture.deep.convertToFormat(QImage::Format_RGBA64)
-        : variant.photometric == PHOTOMETRIC_PALETTE
-        ? restoreKind(picture.image,
-                      PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8, colourTableOf(variant), {}, {}})
-        : picture.image.convertToFormat(QImage::Format_ARGB32);
+    const QImage source = fromDeep                   ? picture.deep.convertToFormat(QImage::Format_RGBA64)
+        : variant.photometric == PHOTOMETRIC_PALETTE ? restoreKind(
+              picture.image, PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8, colourTableOf(variant), {}, {}})
+                                                     : picture.image.convertToFormat(QImage::Format_ARGB32);
     if (source.isNull())
         throw std::bad_alloc();
     const auto fromEightBits = [max](uint32_t value) { return (value * max * 2 + 255) / (255 * 2); };
@@ -551,7 +550,7 @@ bool setMetadataFields(TIFF *tiff, const TiffVariant &variant)
 // Writes one of the picture's custom directories and gives its offset; 0 for none.
 // Writing a custom directory keeps its values in memory, and creating the next one only
 // clears the handle's fields without freeing them, so they are released here.
-template <typename Create>
+template<typename Create>
 std::optional<uint64_t> writeCustomDirectory(TIFF *tiff, const TiffCustomFields &fields, Create create)
 {
     if (fields.empty())
@@ -609,7 +608,8 @@ bool TiffCodec::recognises(const QByteArray &head) const
 
 bool TiffCodec::startsCutShort(const QByteArray &head) const
 {
-    return std::ranges::any_of(TiffStarts, [&](QByteArrayView start) { return isCutShortOf(head, start, start.size()); });
+    return std::ranges::any_of(TiffStarts,
+                               [&](QByteArrayView start) { return isCutShortOf(head, start, start.size()); });
 }
 
 Picture TiffCodec::decode(const QByteArray &file) const

@@ -31,7 +31,7 @@ bool pointsElsewhere(TIFFDataType type)
     return type == TIFF_IFD || type == TIFF_IFD8;
 }
 
-template <typename Count> bool readCounted(TIFF *tiff, int valueSize, TiffCustomField &out)
+template<typename Count> bool readCounted(TIFF *tiff, int valueSize, TiffCustomField &out)
 {
     Count count = 0;
     void *values = nullptr;
@@ -76,7 +76,7 @@ bool readField(TIFF *tiff, const TIFFField *field, TiffCustomField &out)
     return false;
 }
 
-template <typename T> T scalarOf(const QByteArray &value)
+template<typename T> T scalarOf(const QByteArray &value)
 {
     T number{};
     std::memcpy(&number, value.constData(), std::min<size_t>(sizeof number, size_t(value.size())));

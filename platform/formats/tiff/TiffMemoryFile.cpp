@@ -85,7 +85,8 @@ int mapNothing(thandle_t, void **, toff_t *)
     return 0;
 }
 
-void unmapNothing(thandle_t, void *, toff_t) { }
+void unmapNothing(thandle_t, void *, toff_t)
+{ }
 
 // Messages libtiff gives without a file at hand would go to the process-wide handlers,
 // which print to standard error by default.

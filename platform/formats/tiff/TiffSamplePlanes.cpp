@@ -21,8 +21,7 @@ TiffSamplePlanes::TiffSamplePlanes(const TiffLayout &layout)
     : m_layout(layout)
     , m_rowBytes(bytesForBits(int64_t(layout.width) * samplesInPlane() * layout.bitsPerSample))
     , m_planes(size_t(planeCount()), std::vector<uint8_t>(size_t(m_rowBytes * layout.height)))
-{
-}
+{ }
 
 const uint8_t *TiffSamplePlanes::rowOf(uint32_t y, int index) const
 {

@@ -61,7 +61,10 @@ public:
     bool exhausted() const { return m_position > m_data.size() + 2; }
 
 private:
-    std::uint32_t nextByte() { return m_position < m_data.size() ? std::uint8_t(m_data[m_position++]) : (++m_position, 0); }
+    std::uint32_t nextByte()
+    {
+        return m_position < m_data.size() ? std::uint8_t(m_data[m_position++]) : (++m_position, 0);
+    }
 
     QByteArrayView m_data;
     qsizetype m_position = 0;
@@ -86,7 +89,8 @@ std::optional<int> vp8Quality(QByteArrayView frame)
 {
     // Frame tag (3 bytes), start code, then width and height (2 bytes each).
     constexpr qsizetype headerStart = 10;
-    if (frame.size() <= headerStart || (std::uint8_t(frame[0]) & 1) != 0 || frame.sliced(3, 3) != QByteArrayView("\x9d\x01\x2a", 3))
+    if (frame.size() <= headerStart || (std::uint8_t(frame[0]) & 1) != 0
+        || frame.sliced(3, 3) != QByteArrayView("\x9d\x01\x2a", 3))
         return std::nullopt;
     BooleanDecoder header(frame.sliced(headerStart));
     header.literal(2); // colour space and clamping

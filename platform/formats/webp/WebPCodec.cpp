@@ -97,7 +97,8 @@ void readFrameVariant(const WebPDemuxer *demuxer, WebPVariant &variant)
 {
     WebPIterator frame;
     if (WebPDemuxGetFrame(demuxer, 1, &frame)) {
-        const QByteArrayView bytes(reinterpret_cast<const char *>(frame.fragment.bytes), qsizetype(frame.fragment.size));
+        const QByteArrayView bytes(reinterpret_cast<const char *>(frame.fragment.bytes),
+                                   qsizetype(frame.fragment.size));
         variant.frameSize = bytes.size();
         for (const FrameChunk &chunk : frameChunks(bytes)) {
             if (chunk.fourcc == "ALPH" && !chunk.payload.isEmpty()) {
@@ -125,8 +126,8 @@ QImage decodedPixels(const QByteArray &file, QSize size)
     config.output.u.RGBA.rgba = pixels.bits();
     config.output.u.RGBA.stride = int(pixels.bytesPerLine());
     config.output.u.RGBA.size = size_t(pixels.sizeInBytes());
-    const VP8StatusCode status =
-        WebPDecode(reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size()), &config);
+    const VP8StatusCode status
+        = WebPDecode(reinterpret_cast<const uint8_t *>(file.constData()), size_t(file.size()), &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK)
         failDecode(status);
