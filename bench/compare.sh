@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times the whole OK job on a 4000 x 3000 photo-like picture (BMP, PNG, JPEG) side by
 # side with GraphicsMagick's and ImageMagick's swirls of the same files, a plain Qt
 # load-twice-and-save, and a floor that only reads, copies and writes the file, in

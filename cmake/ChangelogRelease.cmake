@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The release named at the top of debian/changelog, as VORLIX_RELEASE_VERSION and
 # VORLIX_RELEASE_DATE (YYYY-MM-DD): the package, the program's --version, the manual
 # page and the software centres' listing all take it from there, so they cannot differ.

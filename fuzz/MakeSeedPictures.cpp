@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzzer's seed pictures: one small file of each kind Vorlix reads, so the
 // fuzzer starts inside every decoder instead of having to find the signatures itself.
 // Usage: make_seed_pictures FOLDER

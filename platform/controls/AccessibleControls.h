@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Tells assistive technology (AT-SPI through Qt's bridge) what the platform's controls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The formats whose codecs may read a user's file; everything else is refused unread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology is told about the dialog, through Qt's accessibility
 // interfaces, the ones its AT-SPI bridge reads.
 #include "OpenDialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog at the desktops' fonts: it grows with its text, every text fits its
 // control, and the preview keeps its pixel rules in the larger box.
 #include "OpenDialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a desktop shows it: its icon, its place, its buttons, where the focus
 // is, and a scroll bar that keeps its direction.
 #include "OpenDialog.h"

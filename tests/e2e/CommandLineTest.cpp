@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DialogLayout.h"
 #include "LiteralSwirl.h"
 #include "OnDisplay.h"

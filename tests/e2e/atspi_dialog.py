@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program as a screen reader sees it, through a real AT-SPI bus.
 
 Starts a private D-Bus session bus and the AT-SPI bus and registry on it, opens the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves what one window on the X display shows as a PNG file, for the end-to-end
 // tests, which stay free of a display connection of their own.
 #include <QGuiApplication>

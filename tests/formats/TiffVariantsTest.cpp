@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssociatedAlpha.h"
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix as a desktop installs it: the build installed into a fresh prefix, its desktop
 // entry and the file managers' actions checked by the freedesktop validator and used to
 // start the installed program the way a file manager starts it, and no file type

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filter under a dark desktop palette, for checking by eye (scripts/screenshots)
 // that the preview, its spiral and the progress strip stay visible on a dark theme.
 // Without a platform theme Qt would always run this build light.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian package as a user gets it: built from a clone with dpkg-buildpackage,
 // checked by lintian and appstreamcli, installed with apt, used once, and purged.
 #include "DebianPackage.h"

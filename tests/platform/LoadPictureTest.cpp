@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AsNobody.h"
 #include "PictureBytes.h"
 #include "PictureCodecs.h"

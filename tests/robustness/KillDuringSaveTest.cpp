@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "OnDisplay.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // send_close_request WINDOW: asks the window to close exactly as a window manager's
 // close button does, with a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
 // Under Xvfb there is no window manager to send it.

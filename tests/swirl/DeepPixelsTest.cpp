@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeepPixels.h"
 #include "LiteralSwirl.h"
 #include "PixelCompare.h"

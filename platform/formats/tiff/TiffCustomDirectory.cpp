@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TiffCustomDirectory.h"
 
 #include <cstring>
