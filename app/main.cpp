@@ -89,6 +89,7 @@ int main(int argc, char **argv)
     const int status = RunDialog(*form, picture);
     // The dialog has ended, and a picture it saved is on the disk: no one waits for the
     // window, the display connection and the libraries to be taken down one by one.
+    SignalEnding::yieldToArrivedSignal();
     skipTeardown(status);
     return status;
 }

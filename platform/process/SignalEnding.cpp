@@ -3,7 +3,10 @@
 
 #include "TemporaryFileRecord.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -67,11 +70,15 @@ void writeLine(const std::string &line)
     }
 }
 
+// Set as soon as the thread has a signal, before it takes the save's record.
+std::atomic<bool> signalTaken{false};
+
 [[noreturn]] void waitAndEnd(const std::array<EndingLines, EndingSignals.size()> &lines)
 {
     const sigset_t set = endingSignals();
     int signal = 0;
     while (::sigwait(&set, &signal) != 0) { }
+    signalTaken = true;
     const TemporaryFileRecord::Ending ending = TemporaryFileRecord::endSaves();
     for (size_t i = 0; i < EndingSignals.size(); ++i) {
         if (EndingSignals[i] == signal)
@@ -82,6 +89,26 @@ void writeLine(const std::string &line)
 }
 
 } // namespace
+
+void SignalEnding::yieldToArrivedSignal()
+{
+    // Whichever ending comes first holds the save's record for good: the thread once it
+    // has taken a signal, and this one from here on, so that a signal taken later waits
+    // for this end instead of racing it.
+    std::unique_lock<std::mutex> record = TemporaryFileRecord::hold();
+    sigset_t pending;
+    const bool arrived = signalTaken
+        || (::sigpending(&pending) == 0
+            && std::ranges::any_of(EndingSignals, [&](int signal) { return ::sigismember(&pending, signal) == 1; }));
+    if (!arrived) {
+        record.release();
+        return;
+    }
+    // The waiting thread takes it and ends the program; this thread waits for that.
+    record.unlock();
+    for (;;)
+        ::pause();
+}
 
 void SignalEnding::blockEndingSignals()
 {

@@ -23,4 +23,9 @@ public:
     // memory for its stack): the signals are then let through, to end the program as
     // the system does.
     static bool start(const QString &shownPath);
+
+    // For the very end of the program: a signal that has come but that the thread has
+    // not yet taken still ends the program as its own, with its status and line,
+    // rather than losing the race to an ending that would not report it.
+    static void yieldToArrivedSignal();
 };

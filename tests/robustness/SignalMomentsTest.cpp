@@ -146,6 +146,11 @@ void afterRename(Scene &scene)
     pressOk(scene);
     waitUntil(scene, "the rename", [&] { return pictureReplaced(scene.folder, original); });
     scene.filter.sendSignal(SIGSTOP);
+    // Once the picture is saved the program ends within a few milliseconds, and may
+    // have ended before it could be stopped: a process that has ended takes the stop
+    // without a word, so it is asked whether it still runs.
+    if (!scene.filter.isRunning())
+        throw std::runtime_error("the program ended right after the rename");
 }
 
 void PrintTo(const Moment &moment, std::ostream *out)
