@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandWords.h"
 #include "DisplayForDialog.h"
+#include "EndAtOnce.h"
 #include "FontConfiguration.h"
 #include "MemoryReserve.h"
 #include "PictureLoading.h"
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
     } catch (const std::bad_alloc &) {
         // Qt is not left sound by an allocation failing inside it: nothing more is undone.
         writeRuntimeErrorLine(noMemoryForDialog);
-        std::_Exit(1);
+        endAtOnce(1);
     }
     prepareReports();
     PictureLoading picture(commandLine);

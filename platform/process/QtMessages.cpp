@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtMessages.h"
 
+#include "EndAtOnce.h"
 #include "PictureMessages.h"
-#include "TemporaryFileRecord.h"
 
 #include <cstdio>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 
@@ -29,10 +27,9 @@ void routeMessage(QtMsgType type, const QMessageLogContext &context, const QStri
     if (type != QtFatalMsg && !threadFailed)
         return;
     const std::optional<RuntimeError> &report = threadFailed && noThread ? noThread : windowSystemFailed;
-    TemporaryFileRecord::endSaves();
     if (report)
         writeRuntimeErrorLine(*report);
-    ::_exit(1);
+    endAtOnce(1);
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportDeadline.h"
 
-#include "TemporaryFileRecord.h"
+#include "EndAtOnce.h"
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -28,11 +26,8 @@ void keepDeadline(Deadline *kept)
 {
     std::unique_lock<std::mutex> held(kept->lock);
     kept->changed.wait(held, [kept] { return kept->asked; });
-    if (!kept->changed.wait_for(held, ReportDeadline::Within, [kept] { return kept->shown; })) {
-        // A save that failed has taken its new file away already; this makes sure.
-        TemporaryFileRecord::endSaves();
-        ::_exit(1);
-    }
+    if (!kept->changed.wait_for(held, ReportDeadline::Within, [kept] { return kept->shown; }))
+        endAtOnce(1);
 }
 
 void update(bool Deadline::*flag)

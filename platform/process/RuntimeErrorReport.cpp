@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RuntimeErrorReport.h"
 
+#include "EndAtOnce.h"
 #include "MemoryReserve.h"
 #include "ReportDeadline.h"
 #include "UsageText.h"
@@ -61,6 +62,6 @@ void ReportRuntimeError(const RuntimeError &error)
         // The line is out. Qt is not left sound by an allocation failing inside it (its
         // accessibility cache, for one, then crashes the widgets' destructors), so the
         // program ends here, with the failure's status and nothing more to undo.
-        std::_Exit(1);
+        endAtOnce(1);
     }
 }
