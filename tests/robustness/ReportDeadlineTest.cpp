@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AddressSanitizer.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
 #include "PrivateXServer.h"
@@ -10,7 +11,6 @@
 #include <QImage>
 #include <QThread>
 
-#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -31,20 +31,22 @@ QByteArray cutPicture()
     return png.left(png.size() * 9 / 10);
 }
 
-// The largest single mapping of the process: the decoded picture's pixels are one
-// region larger than any library, stack or allocator arena.
-qint64 largestMapping(pid_t pid)
+// Whether the process has a mapping the size of the decoded picture's pixels, which are
+// one region of their own, larger than any library, stack or allocator arena.
+bool holdsMappingOfAbout(pid_t pid, qint64 bytes)
 {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     if (!maps.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 largest = 0;
+        return false;
     for (const QByteArray &line : maps.readAll().split('\n')) {
         const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
-        if (range.size() == 2)
-            largest = std::max(largest, qint64(range[1].toULongLong(nullptr, 16) - range[0].toULongLong(nullptr, 16)));
+        if (range.size() != 2)
+            continue;
+        const qint64 size = qint64(range[1].toULongLong(nullptr, 16) - range[0].toULongLong(nullptr, 16));
+        if (size > bytes * 3 / 4 && size < bytes * 2)
+            return true;
     }
-    return largest;
+    return false;
 }
 
 QByteArray mainThreadWaitsIn(pid_t pid)
@@ -59,6 +61,9 @@ QByteArray mainThreadWaitsIn(pid_t pid)
 // is out, and after a second it ends with status 1.
 TEST(ReportDeadline, ReportWhoseBoxCannotBeShownEndsWithItsLineAlone)
 {
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's own mappings look like the decoded picture's, so the moment of the "
+                        "decode cannot be told";
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server of its own could be started (Xvfb)";
     const PictureFolder folder("picture.png", cutPicture());
@@ -69,8 +74,7 @@ TEST(ReportDeadline, ReportWhoseBoxCannotBeShownEndsWithItsLineAlone)
     // memory and the dialog's thread waits for it, the server is stopped.
     const qint64 pictureBytes = qint64(PictureSize.width()) * PictureSize.height() * 4;
     const QDeadlineTimer untilDecode(30s);
-    while (
-        !(largestMapping(filter.pid()) > pictureBytes * 3 / 4 && mainThreadWaitsIn(filter.pid()).contains("futex"))) {
+    while (!(holdsMappingOfAbout(filter.pid(), pictureBytes) && mainThreadWaitsIn(filter.pid()).contains("futex"))) {
         ASSERT_TRUE(filter.isRunning()) << "the program ended before the decode";
         ASSERT_FALSE(untilDecode.hasExpired()) << "the decode was not seen";
         QThread::msleep(1);
