@@ -133,8 +133,13 @@ TEST_F(PackageTest, HoldsNoFilesButThoseItInstalls)
     for (const QString &path : package().contents())
         if (!path.endsWith(QLatin1Char('/')))
             files << path;
-    EXPECT_EQ(QStringList(files.begin(), files.end()).join(QLatin1Char(' ')).toStdString(),
-              QStringList(expected.begin(), expected.end()).join(QLatin1Char(' ')).toStdString());
+    // Two equal QSets need not iterate in the same order: the hash is seeded per process.
+    const auto listed = [](const QSet<QString> &set) {
+        QStringList sorted(set.begin(), set.end());
+        sorted.sort();
+        return sorted.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(listed(files), listed(expected));
 }
 
 class InstalledPackage : public PackageTest
