@@ -267,13 +267,23 @@ void frmVorlix::swirlAndSave(const double &Angle)
             sincePaint.restart();
         DoEvents();
     };
-    const auto walkedPicture = [this] {
+    // The source's pixels are no longer needed once the walk is over. Their memory goes
+    // back before the save needs more, but beside the dialog's events: giving a large
+    // picture back to the system takes tens of milliseconds.
+    Picture sourcePixels;
+    const auto walkedPicture = [&] {
         Progress->setUpdatesEnabled(true);
         Dest->Refresh();
         Source->Refresh();
-        // Its pixels are no longer needed: the memory goes back before the save needs more.
+        sourcePixels = Source->Image();
         Source->setPicture(Picture{});
         return Dest->Image();
+    };
+    const auto runRest = [&](const std::function<void()> &rest) {
+        runBesideEvents([&] {
+            sourcePixels = Picture{};
+            rest();
+        });
     };
     // The save runs beside the dialog's events, which stay disabled: the window still
     // repaints and answers the window manager, and the strip shows the save's steps.
@@ -293,8 +303,9 @@ void frmVorlix::swirlAndSave(const double &Angle)
                              sincePaint.start();
                          },
                      .ringWalked = ringWalked,
+                     .walkWaiting = [] { DoEvents(); },
                      .walkedPicture = walkedPicture,
-                     .runRest = [](const std::function<void()> &rest) { runBesideEvents(rest); },
+                     .runRest = runRest,
                      .save = save});
     } catch (...) {
         lockForRender(false);

@@ -46,11 +46,10 @@ std::size_t BandWriters::written() const
     return blocks;
 }
 
-void BandWriters::waitUntilWritten(std::size_t blocks) const
+bool BandWriters::waitUntilWritten(std::size_t blocks, std::chrono::milliseconds patience) const
 {
-    for (unsigned band = 0; band < m_bands; ++band)
-        for (std::size_t now; (now = m_writtenByBand[band].load(std::memory_order_acquire)) < blocks;)
-            m_writtenByBand[band].wait(now, std::memory_order_acquire);
+    std::unique_lock lock(m_writtenMutex);
+    return m_blockWritten.wait_for(lock, patience, [&] { return written() >= blocks; });
 }
 
 void BandWriters::work(unsigned band)
@@ -61,7 +60,10 @@ void BandWriters::work(unsigned band)
         if (m_stopping.load())
             return;
         m_writeBand(band, block);
-        m_writtenByBand[band].store(block + 1, std::memory_order_release);
-        m_writtenByBand[band].notify_all();
+        {
+            const std::lock_guard lock(m_writtenMutex);
+            m_writtenByBand[band].store(block + 1, std::memory_order_release);
+        }
+        m_blockWritten.notify_all();
     }
 }

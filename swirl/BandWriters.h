@@ -4,9 +4,12 @@
 #include "ThreadGroup.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Writes a sequence of blocks in bands, one writer thread a band, behind the thread
 // that hands the blocks over, which does not wait for them. Every writer goes through
@@ -35,7 +38,8 @@ public:
     void handOver(std::size_t block);
     // How many blocks, from the first, every band has written.
     std::size_t written() const;
-    void waitUntilWritten(std::size_t blocks) const;
+    // Waits at most patience for that many blocks to be written; answers whether they are.
+    bool waitUntilWritten(std::size_t blocks, std::chrono::milliseconds patience) const;
 
 private:
     void work(unsigned band);
@@ -46,5 +50,8 @@ private:
     std::atomic<std::size_t> m_handedOver{0};
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<std::atomic<std::size_t>[]> m_writtenByBand;
+    // Stored under the lock, so that a waiter never misses a band's block.
+    mutable std::mutex m_writtenMutex;
+    mutable std::condition_variable m_blockWritten;
     ThreadGroup m_writers; // last: joined before anything they use goes
 };

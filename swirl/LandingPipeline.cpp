@@ -46,7 +46,7 @@ void LandingPipeline::help()
     }
 }
 
-const LandingBlock &LandingPipeline::take(std::size_t block)
+const LandingBlock *LandingPipeline::take(std::size_t block, std::chrono::milliseconds patience)
 {
     std::unique_lock lock(m_mutex);
     if (m_nextUnclaimed == block) {
@@ -54,10 +54,11 @@ const LandingBlock &LandingPipeline::take(std::size_t block)
         ++m_nextUnclaimed;
         lock.unlock();
         m_computeBlock(block, slotOf(block));
-        return slotOf(block);
+        return &slotOf(block);
     }
-    m_blockReady.wait(lock, [&] { return m_slotHolds[block % m_slots.size()] == block; });
-    return slotOf(block);
+    if (!m_blockReady.wait_for(lock, patience, [&] { return m_slotHolds[block % m_slots.size()] == block; }))
+        return nullptr;
+    return &slotOf(block);
 }
 
 void LandingPipeline::release(std::size_t block)

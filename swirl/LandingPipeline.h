@@ -4,6 +4,7 @@
 #include "LandingBlock.h"
 #include "ThreadGroup.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -36,7 +37,9 @@ public:
     // Blocks are taken strictly in order 0, 1, 2, ... and released in the same order; a
     // user may hold two at once (with at least two slots), so that it works on the next
     // block while it finishes with the one before. A block stays valid until release().
-    const LandingBlock &take(std::size_t block);
+    // Waits at most patience for a helper to finish the block: null when it is not yet
+    // ready, and the same block is asked for again.
+    const LandingBlock *take(std::size_t block, std::chrono::milliseconds patience);
     void release(std::size_t block);
 
 private:

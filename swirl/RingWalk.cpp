@@ -20,6 +20,9 @@ constexpr std::size_t SlotsPerThread = 2;
 // inner rings, which land on a few rows near the centre.
 constexpr int RowsPerStripe = 8;
 constexpr unsigned MaxBands = 255; // a band number fits in a byte
+// How long the calling thread waits on the others before it lets its caller run: well
+// under a display frame, so a window driven by the walk keeps answering.
+constexpr std::chrono::milliseconds WaitSlice{10};
 } // namespace
 
 RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads, unsigned bands,
@@ -123,8 +126,12 @@ void RingWalk::writeBand(const LandingBlock &block, unsigned band)
     }
 }
 
-void RingWalk::run(const std::function<void(double r)> &afterRing)
+void RingWalk::run(const std::function<void(double r)> &afterRing, const std::function<void()> &whileWaiting)
 {
+    const auto waitUntil = [&](const auto &ready) {
+        while (!ready(WaitSlice))
+            whileWaiting();
+    };
     const size_t blockCount = (m_rings.size() + RingsPerBlock - 1) / RingsPerBlock;
     LandingPipeline pipeline(
         m_slots, blockCount, m_helpers, [this](size_t block, LandingBlock &out) { land(ringsOfBlock(block), out); },
@@ -147,15 +154,15 @@ void RingWalk::run(const std::function<void(double r)> &afterRing)
     for (size_t block = 0; block < blockCount; ++block) {
         releaseWritten(writers.written());
         while (block - released >= mostHeld) {
-            writers.waitUntilWritten(released + 1);
+            waitUntil([&](auto patience) { return writers.waitUntilWritten(released + 1, patience); });
             releaseWritten(writers.written());
         }
-        landed[block] = &pipeline.take(block);
+        waitUntil([&](auto patience) { return (landed[block] = pipeline.take(block, patience)) != nullptr; });
         writers.handOver(block);
         for (const TurnedRing &ring : ringsOfBlock(block))
             afterRing(ring.r());
     }
-    writers.waitUntilWritten(blockCount);
+    waitUntil([&](auto patience) { return writers.waitUntilWritten(blockCount, patience); });
     releaseWritten(blockCount);
     m_plotted.release();
 }

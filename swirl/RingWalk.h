@@ -34,10 +34,14 @@ public:
 
     // Runs every ring, once per walk; afterRing gets each ring's radius once it is known
     // where the ring's samples land, on the calling thread, in ring order, while the
-    // writers follow behind; every write is done when run() returns. The writes, and so which sample wins a pixel, stay
-    // in exact ring and sample order within every pixel whatever the threads and bands. The flag map is given back at
-    // the end, before the caller goes on to save.
-    void run(const std::function<void(double r)> &afterRing);
+    // writers follow behind; every write is done when run() returns. The writes, and so
+    // which sample wins a pixel, stay in exact ring and sample order within every pixel
+    // whatever the threads and bands. Whenever the calling thread has waited a moment on
+    // the others, whileWaiting runs on it, and the wait goes on: a slow helper or writer
+    // never holds up the caller's events. The flag map is given back at the end, before
+    // the caller goes on to save.
+    void run(
+        const std::function<void(double r)> &afterRing, const std::function<void()> &whileWaiting = [] {});
 
 private:
     static std::vector<TurnedRing> ringsOf(const SwirlGeometry &g);

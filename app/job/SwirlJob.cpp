@@ -12,7 +12,7 @@ void runSwirlJob(const Surface &source, Surface &dest, double angle, const Swirl
     auto walk = std::make_unique<RingWalk>(source, dest, angle, steps.threads);
     const double cy = walk->geometry().cy;
     steps.walkStarting();
-    walk->run([&](double r) { steps.ringWalked(1 - r / cy); });
+    walk->run([&](double r) { steps.ringWalked(1 - r / cy); }, steps.walkWaiting);
     // The flag map goes back before the save needs more memory.
     walk.reset();
 

@@ -8,7 +8,10 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -140,6 +143,70 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RingWalkRefusedThreads,
                                            FewerThreads{"SomeWriters", 9, Refusal::ThreadLimit},
                                            FewerThreads{"OutOfMemoryAfterThree", 3, Refusal::OutOfMemory}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Threads that begin their work only once the walk has let its caller run while it
+// waited on them. The gate opens by itself after a minute, so that a walk that waits
+// without a break fails the test instead of hanging it.
+class HeldThreads
+{
+public:
+    ThreadStarter starter()
+    {
+        return [this](std::function<void()> body) {
+            return std::thread([this, body = std::move(body)] {
+                std::unique_lock lock(m_mutex);
+                m_opened.wait_for(lock, std::chrono::minutes(1), [this] { return m_open; });
+                lock.unlock();
+                body();
+            });
+        };
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open = false;
+};
+
+class RingWalkSlowThreads : public ::testing::TestWithParam<Threads>
+{ };
+
+// A helper or writer held up, by page faults or by a busy machine, must not hold up the
+// caller's events: the window the walk runs under would stop answering.
+TEST_P(RingWalkSlowThreads, CallerRunsWhileItWaitsAndTheResultStaysExact)
+{
+    const QImage picture = distinctPicture(640, 480);
+    const Surface source(picture);
+    Surface dest(picture);
+    HeldThreads held;
+    const auto caller = std::this_thread::get_id();
+    int waits = 0;
+    bool allOnCaller = true;
+    RingWalk(source, dest, 70, GetParam().threads, GetParam().bands, held.starter())
+        .run([](double) {},
+             [&] {
+                 ++waits;
+                 allOnCaller = allOnCaller && std::this_thread::get_id() == caller;
+                 held.open();
+             });
+    EXPECT_GT(waits, 0);
+    EXPECT_TRUE(allOnCaller);
+    EXPECT_TRUE(samePixels(dest.image(), literalSwirl(picture, 70)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, RingWalkSlowThreads, ::testing::Values(Threads{3, 2}, Threads{8, 3}, Threads{12, 4}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.threads) + "Threads" + std::to_string(info.param.bands)
+                                 + "Bands";
+                         });
 
 // The walk's destination cosine and sine come from one sincos call, which the compiler
 // makes of the two calls the arithmetic is written with: that is exact only while glibc
