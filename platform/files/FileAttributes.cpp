@@ -24,23 +24,53 @@ bool notOursToCopy(int error)
 }
 
 // Root saving a user's picture leaves it the user's; another user at least keeps the
-// group where it is one of theirs.
-void copyOwner(const struct stat &from, int to)
+// group where it is one of theirs. Answers whether the new file has the old one's group.
+bool copyOwner(const struct stat &from, int to)
 {
-    if (::fchown(to, from.st_uid, from.st_gid) != 0)
-        (void)::fchown(to, uid_t(-1), from.st_gid);
+    return ::fchown(to, from.st_uid, from.st_gid) == 0 || ::fchown(to, uid_t(-1), from.st_gid) == 0;
+}
+
+// A file that could not keep its group is in the saver's own: what the old group
+// could do must not pass to that one. It gets no more than everyone else.
+mode_t withGroupAsOthers(mode_t mode)
+{
+    return (mode & ~mode_t(S_ISGID | S_IRWXG)) | ((mode & S_IRWXO) << 3);
+}
+
+// The same for an ACL's owning-group entry; named users and groups keep their entries.
+bool groupEntryAsOthers(acl_t acl)
+{
+    acl_entry_t group = nullptr, others = nullptr;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag;
+        if (::acl_get_tag_type(entry, &tag) != 0)
+            return false;
+        if (tag == ACL_GROUP_OBJ)
+            group = entry;
+        else if (tag == ACL_OTHER)
+            others = entry;
+    }
+    acl_permset_t permissions;
+    return group != nullptr && others != nullptr && ::acl_get_permset(others, &permissions) == 0
+        && ::acl_set_permset(group, permissions) == 0;
 }
 
 // Set after the mode, as the kernel takes the group bits from the ACL's mask: they
 // come back exactly as the old file had them, never widened to the group entry.
 // An ACL that says no more than the mode still replaces whatever the new file
 // inherited from the folder's default ACL.
-int copyAcl(int from, int to)
+int copyAcl(int from, int to, bool groupKept)
 {
     acl_t acl = ::acl_get_fd(from);
     if (acl == nullptr)
         return errno;
     const bool onlyTheMode = ::acl_equiv_mode(acl, nullptr) == 0;
+    if (!groupKept && !groupEntryAsOthers(acl)) {
+        const int error = errno;
+        ::acl_free(acl);
+        return error;
+    }
     const int error = ::acl_set_fd(to, acl) == 0 ? 0 : errno;
     ::acl_free(acl);
     return onlyTheMode && error == ENOTSUP ? 0 : error;
@@ -98,11 +128,12 @@ int copyExtendedAttributes(int from, int to)
 
 int copyFileAttributes(int from, const struct stat &fromStatus, int to)
 {
-    copyOwner(fromStatus, to);
+    const bool groupKept = copyOwner(fromStatus, to);
     // After the owner: a change of owner clears the set-user and set-group bits.
-    if (::fchmod(to, fromStatus.st_mode & 07777) != 0)
+    const mode_t mode = fromStatus.st_mode & 07777;
+    if (::fchmod(to, groupKept ? mode : withGroupAsOthers(mode)) != 0)
         return errno;
-    if (const int error = copyAcl(from, to))
+    if (const int error = copyAcl(from, to, groupKept))
         return error;
     return copyExtendedAttributes(from, to);
 }

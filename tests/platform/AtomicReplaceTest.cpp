@@ -542,4 +542,61 @@ TEST_F(SaveFolder, NobodyCanResaveAFileItMayWrite)
     EXPECT_TRUE(samePixels(QImage(path), before));
 }
 
+// A saver who may write the file but is not in its group: the new file can only be in
+// the saver's own group, which must not gain what the old group could do.
+struct ForeignGroupRow
+{
+    const char *name;
+    mode_t mode;
+    const char *acl; // null: the mode alone
+    mode_t savedMode;
+    const char *savedAcl;
+};
+
+void PrintTo(const ForeignGroupRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class SaveByAnotherGroup : public SaveFolder, public ::testing::WithParamInterface<ForeignGroupRow>
+{ };
+
+TEST_P(SaveByAnotherGroup, GivesTheSaversGroupNoMoreThanEveryoneElse)
+{
+    const ForeignGroupRow &row = GetParam();
+    if (!runningAsRoot())
+        GTEST_SKIP() << "dropping to nobody needs root";
+    if (row.acl != nullptr && !folderHolds(folder.path(), Acls))
+        GTEST_SKIP() << "the file system of " << folder.path().toStdString() << " cannot hold ACLs";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    const QString path = pictureFile(folder.path());
+    const QByteArray bytes = QFile::encodeName(path);
+    ASSERT_EQ(::chown(bytes.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(bytes.constData(), row.mode), 0);
+    if (row.acl != nullptr) {
+        ASSERT_TRUE(setAcl(bytes, row.acl)) << std::strerror(errno);
+    }
+
+    const ToolRun run = runToolAsNobody(folder.path(), QStringLiteral("resave"), path);
+    if (!run.started)
+        GTEST_SKIP() << "cannot run as nobody through setpriv";
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError.toStdString();
+
+    const FileAttributes saved = attributesOf(path);
+    EXPECT_EQ(saved.owner, 65534u);
+    EXPECT_EQ(saved.group, 65534u);
+    EXPECT_EQ(saved.mode, row.savedMode) << std::oct << saved.mode;
+    EXPECT_EQ(saved.acl, row.savedAcl);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rights, SaveByAnotherGroup,
+    ::testing::Values(
+        ForeignGroupRow{"GroupMayRunWhatOthersMayOnlyWrite", 02676, nullptr, 0666, "user::rw-,group::rw-,other::rw-"},
+        ForeignGroupRow{"WriterNamedInTheAcl", 0660, "u::rw-,u:65534:rw-,g::rw-,m::rw-,o::---", 0660,
+                        "user::rw-,user:nobody:rw-,group::---,mask::rw-,other::---"},
+        ForeignGroupRow{"NamedGroupKeepsItsEntry", 0660, "u::rw-,u:65534:rw-,g::rw-,g:0:rw-,m::rw-,o::r--", 0664,
+                        "user::rw-,user:nobody:rw-,group::r--,group:root:rw-,mask::rw-,other::r--"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
