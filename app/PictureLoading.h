@@ -9,8 +9,9 @@
 #include <exception>
 
 // The picture read and decoded on a worker thread from the moment this is made, while
-// the caller builds the window: start-up waits for the slower of the two, not both
-// one after the other. Where no thread can be started the picture is read in take().
+// the caller goes on with its own start-up: start-up waits for the slower of the two,
+// not both one after the other. Where no thread can be started the picture is read in
+// take().
 class PictureLoading
 {
 public:

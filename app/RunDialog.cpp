@@ -19,10 +19,6 @@ int RunDialog(frmVorlix &form, PictureLoading &picture)
         = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
     const RuntimeError noMemoryForDialog
         = cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
-    // The fonts are found and loaded at the first paint, by libraries that crash when
-    // memory runs out under them: painting once now, before the surfaces take the
-    // picture's memory, has that done while there is plenty.
-    form.grab();
     reportWhenQtCannotStartAThread(noMemoryToOpen);
     try {
         form.Form_Load(picture.path(), picture.take());

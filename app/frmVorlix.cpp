@@ -229,6 +229,18 @@ void frmVorlix::Command1_Click(int Index)
     End(exitStatus);
 }
 
+void frmVorlix::prepareFirstPaint()
+{
+    // The native window, with the icon Qt converts for it at every size: Qt does not
+    // check those allocations, and writes through a null buffer when they fail.
+    winId();
+    // The fonts are found and loaded at the first paint, by libraries that crash when
+    // memory runs out under them; and a failed allocation in a paint has no handler
+    // to reach once the dialog runs. Painting once now has both done while the picture
+    // is not yet taking memory beside them.
+    grab();
+}
+
 void frmVorlix::lockForRender(bool locked)
 {
     setEnabled(!locked);

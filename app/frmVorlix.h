@@ -30,6 +30,11 @@ class frmVorlix : public Form
 public:
     frmVorlix();
 
+    // Everything the first paint needs that can run out of memory inside Qt, done while
+    // nothing else takes memory: before the picture is read. Throws std::bad_alloc,
+    // after which Qt is not sound enough to go on.
+    void prepareFirstPaint();
+
     // Start-up with the command-line text as the picture's path: loads the picture
     // into both working surfaces and draws the first preview. Throws RuntimeError when
     // the picture cannot be loaded.

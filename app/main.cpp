@@ -76,10 +76,7 @@ int main(int argc, char **argv)
     std::optional<frmVorlix> form;
     try {
         form.emplace();
-        // Its native window too, with the icon Qt converts for it at every size: Qt does
-        // not check those allocations, and writes through a null buffer when they fail,
-        // as they can once the picture holds its memory.
-        form->winId();
+        form->prepareFirstPaint();
     } catch (const std::bad_alloc &) {
         // Qt is not left sound by an allocation failing inside it: nothing more is undone.
         writeRuntimeErrorLine(noMemoryForDialog);

@@ -83,9 +83,10 @@ private:
 
 int runOkJob(const QString &path, int twist, OkJobTimes *times)
 {
-    // As main() starts: the picture read while the window is built.
-    PictureLoading picture(path);
+    // As main() starts: the window built and painted once, then the picture read.
     frmVorlix form;
+    form.prepareFirstPaint();
+    PictureLoading picture(path);
     auto *bar = form.findChild<ScrollBar *>(QStringLiteral("HScroll1"));
     bar->setValue(bar->maximum() / 2 + twist);
     OkJobTimes ignored;

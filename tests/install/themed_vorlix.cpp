@@ -40,7 +40,8 @@ int main(int argc, char **argv)
     QApplication application(qtArgc, argv);
     QApplication::setPalette(darkPalette());
 
-    PictureLoading picture(path);
     frmVorlix form;
+    form.prepareFirstPaint();
+    PictureLoading picture(path);
     return RunDialog(form, picture);
 }
