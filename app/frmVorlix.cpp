@@ -235,9 +235,8 @@ void frmVorlix::prepareFirstPaint()
     // check those allocations, and writes through a null buffer when they fail.
     winId();
     // The fonts are found and loaded at the first paint, by libraries that crash when
-    // memory runs out under them; and a failed allocation in a paint has no handler
-    // to reach once the dialog runs. Painting once now has both done while the picture
-    // is not yet taking memory beside them.
+    // memory runs out under them. Painting once now has that done while the picture is
+    // not yet being read beside it, taking the memory the paint needs.
     grab();
 }
 
