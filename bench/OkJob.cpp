@@ -4,6 +4,7 @@
 #include "PictureLoading.h"
 #include "RunDialog.h"
 #include "ScrollBar.h"
+#include "WallClock.h"
 #include "frmVorlix.h"
 
 #include <QApplication>
@@ -13,15 +14,8 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
-
-qint64 wallClockMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // Presses OK once the window's first paint is done, then watches the dialog's thread
 // with a timer that notes how late each of its ticks comes.
