@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunDialog.h"
 
-#include "PictureLoading.h"
 #include "PictureMessages.h"
 #include "QtMessages.h"
 #include "RuntimeErrorReport.h"
@@ -11,9 +10,8 @@
 
 #include <new>
 
-int RunDialog(frmVorlix &form, PictureLoading &picture)
+int RunDialog(frmVorlix &form, const QString &commandLine)
 {
-    const QString &commandLine = picture.path();
     // Made before they are needed: when memory has run out, so may the means to say so.
     const RuntimeError noMemoryToOpen
         = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
@@ -21,7 +19,7 @@ int RunDialog(frmVorlix &form, PictureLoading &picture)
         = cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
     reportWhenQtCannotStartAThread(noMemoryToOpen);
     try {
-        form.Form_Load(picture.path(), picture.take());
+        form.Form_Load(commandLine);
     } catch (const RuntimeError &error) {
         ReportRuntimeError(error);
         return 1;

@@ -164,11 +164,7 @@ void frmVorlix::layOutControls()
 
 void frmVorlix::Form_Load(const QString &commandLine)
 {
-    Form_Load(commandLine, LoadPicture(commandLine));
-}
-
-void frmVorlix::Form_Load(const QString &commandLine, Picture picture)
-{
+    Picture picture = LoadPicture(commandLine);
     PicturePath = commandLine;
     // Several dialogs open at once share one title: the picture's name tells them apart.
     const QString pictureName = tr("Picture: %1").arg(QFileInfo(PicturePath).fileName());
@@ -314,7 +310,7 @@ void frmVorlix::swirlAndSave(const double &Angle)
                              sincePaint.start();
                          },
                      .ringWalked = ringWalked,
-                     .walkWaiting = [] { DoEvents(); },
+                     .walkWaiting = DoEvents,
                      .walkedPicture = walkedPicture,
                      .runRest = runRest,
                      .save = save});

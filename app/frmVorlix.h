@@ -39,8 +39,6 @@ public:
     // into both working surfaces and draws the first preview. Throws RuntimeError when
     // the picture cannot be loaded.
     void Form_Load(const QString &commandLine);
-    // The same with the picture already loaded from that path.
-    void Form_Load(const QString &commandLine, Picture picture);
 
 private:
     void createControls();

@@ -4,7 +4,6 @@
 #include "EndAtOnce.h"
 #include "FontConfiguration.h"
 #include "MemoryReserve.h"
-#include "PictureLoading.h"
 #include "PictureMessages.h"
 #include "PictureMetadata.h"
 #include "Program.h"
@@ -83,8 +82,7 @@ int main(int argc, char **argv)
         endAtOnce(1);
     }
     prepareReports();
-    PictureLoading picture(commandLine);
-    const int status = RunDialog(*form, picture);
+    const int status = RunDialog(*form, commandLine);
     // The dialog has ended, and a picture it saved is on the disk: no one waits for the
     // window, the display connection and the libraries to be taken down one by one.
     SignalEnding::yieldToArrivedSignal();

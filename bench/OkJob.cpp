@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OkJob.h"
 
-#include "PictureLoading.h"
 #include "RunDialog.h"
 #include "ScrollBar.h"
 #include "WallClock.h"
@@ -80,10 +79,9 @@ int runOkJob(const QString &path, int twist, OkJobTimes *times)
     // As main() starts: the window built and painted once, then the picture read.
     frmVorlix form;
     form.prepareFirstPaint();
-    PictureLoading picture(path);
     auto *bar = form.findChild<ScrollBar *>(QStringLiteral("HScroll1"));
     bar->setValue(bar->maximum() / 2 + twist);
     OkJobTimes ignored;
     PressOkAfterFirstPaint pressOk(form, times ? *times : ignored);
-    return RunDialog(form, picture);
+    return RunDialog(form, path);
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 
 namespace {
 // Big enough that handing a block over costs nothing next to its trigonometry and

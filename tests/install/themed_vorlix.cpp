@@ -2,7 +2,6 @@
 // The filter under a dark desktop palette, for checking by eye (scripts/screenshots)
 // that the preview, its spiral and the progress strip stay visible on a dark theme.
 // Without a platform theme Qt would always run this build light.
-#include "PictureLoading.h"
 #include "RunDialog.h"
 #include "frmVorlix.h"
 
@@ -42,6 +41,5 @@ int main(int argc, char **argv)
 
     frmVorlix form;
     form.prepareFirstPaint();
-    PictureLoading picture(path);
-    return RunDialog(form, picture);
+    return RunDialog(form, path);
 }

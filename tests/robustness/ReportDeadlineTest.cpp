@@ -49,12 +49,6 @@ bool holdsMappingOfAbout(pid_t pid, qint64 bytes)
     return false;
 }
 
-QByteArray mainThreadWaitsIn(pid_t pid)
-{
-    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
-    return wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
-}
-
 // A window system that stops answering while the program reports a failure (when
 // memory has run out it is Qt that cannot go on; a server too busy to answer looks the
 // same from inside) must not keep the program waiting for the box for ever: its line
@@ -70,11 +64,11 @@ TEST(ReportDeadline, ReportWhoseBoxCannotBeShownEndsWithItsLineAlone)
     ASSERT_TRUE(folder.ready());
     SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder());
 
-    // The dialog is built before the picture is read: once the decode has taken its
-    // memory and the dialog's thread waits for it, the server is stopped.
+    // The dialog is built and painted before the picture is read: once the decode has
+    // taken its memory, the server is stopped.
     const qint64 pictureBytes = qint64(PictureSize.width()) * PictureSize.height() * 4;
     const QDeadlineTimer untilDecode(30s);
-    while (!(holdsMappingOfAbout(filter.pid(), pictureBytes) && mainThreadWaitsIn(filter.pid()).contains("futex"))) {
+    while (!holdsMappingOfAbout(filter.pid(), pictureBytes)) {
         ASSERT_TRUE(filter.isRunning()) << "the program ended before the decode";
         ASSERT_FALSE(untilDecode.hasExpired()) << "the decode was not seen";
         QThread::msleep(1);
