@@ -63,8 +63,10 @@ bool groupEntryAsOthers(acl_t acl)
 int copyAcl(int from, int to, bool groupKept)
 {
     acl_t acl = ::acl_get_fd(from);
+    // A file system with no ACLs (a memory stick's FAT) has none to keep: the mode,
+    // already set, is all there is.
     if (acl == nullptr)
-        return errno;
+        return errno == ENOTSUP ? 0 : errno;
     const bool onlyTheMode = ::acl_equiv_mode(acl, nullptr) == 0;
     if (!groupKept && !groupEntryAsOthers(acl)) {
         const int error = errno;

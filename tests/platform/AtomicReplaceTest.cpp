@@ -6,7 +6,7 @@
 #include "PixelCompare.h"
 #include "QStringPrinting.h"
 #include "RuntimeError.h"
-#include "TmpfsMount.h"
+#include "ScratchMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -455,7 +455,7 @@ class SaveOnFullDisk : public SaveFolder, public ::testing::WithParamInterface<F
 
 TEST_P(SaveOnFullDisk, LeavesTheOldFileWholeAndNoTemporaryFile)
 {
-    TmpfsMount disk(folder.path(), QStringLiteral("size=64k"));
+    ScratchMount disk(folder.path(), QStringLiteral("size=64k"));
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
     const QString path = pictureFile(folder.path());
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(Room, SaveOnFullDisk,
 
 TEST_F(SaveFolder, FolderOnAReadOnlyDiskIsReportedAndTheFileLeftAlone)
 {
-    TmpfsMount disk(folder.path(), QStringLiteral("size=1m"));
+    ScratchMount disk(folder.path(), QStringLiteral("size=1m"));
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
     const QString path = pictureFile(folder.path());
@@ -485,6 +485,24 @@ TEST_F(SaveFolder, FolderOnAReadOnlyDiskIsReportedAndTheFileLeftAlone)
 
     EXPECT_EQ(saveRefusal(Picture{Large, picture.kind, {}}, path), cannotSaveBecause(path, "the disk is read-only"));
     EXPECT_TRUE(readBytes(path) == before) << "the file changed";
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
+}
+
+// A memory stick's FAT, and other file systems that keep no ACL or extended attribute:
+// there is nothing of them to keep, and the save goes on.
+TEST_F(SaveFolder, FolderOnADiskWithoutExtendedAttributesIsSaved)
+{
+    ScratchMount disk(folder.path(), QStringLiteral("mode=0755"), QStringLiteral("ramfs"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a ramfs (needs root)";
+    const QString path = pictureFile(folder.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const Picture picture = LoadPicture(path);
+
+    SavePicture(Picture{Large, picture.kind, {}}, path);
+
+    EXPECT_TRUE(samePixels(QImage(path), Large));
+    EXPECT_EQ(attributesOf(path).mode, mode_t(0640));
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }
 

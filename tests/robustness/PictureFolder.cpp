@@ -34,7 +34,7 @@ PictureFolder::PictureFolder(const QByteArray &fileName, const QByteArray &conte
     if (!m_top.isValid() || !QDir().mkdir(m_folder))
         return;
     if (!tmpfsOptions.isEmpty()) {
-        m_mount = std::make_unique<TmpfsMount>(m_folder, tmpfsOptions);
+        m_mount = std::make_unique<ScratchMount>(m_folder, tmpfsOptions);
         if (!m_mount->mounted())
             return;
     }

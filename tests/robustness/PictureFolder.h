@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "TmpfsMount.h"
+#include "ScratchMount.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -33,7 +33,7 @@ public:
     QString path() const { return m_folder + QLatin1Char('/') + QFile::decodeName(m_fileName); }
     QByteArray pathBytes() const { return QFile::encodeName(m_folder) + '/' + m_fileName; }
     const QByteArray &originalBytes() const { return m_originalBytes; }
-    TmpfsMount *mount() const { return m_mount.get(); }
+    ScratchMount *mount() const { return m_mount.get(); }
     // The program, where this folder's owner can run it.
     QString program() const { return m_program; }
 
@@ -48,7 +48,7 @@ public:
 
 private:
     QTemporaryDir m_top;
-    std::unique_ptr<TmpfsMount> m_mount;
+    std::unique_ptr<ScratchMount> m_mount;
     QString m_folder;
     QByteArray m_fileName;
     QByteArray m_originalBytes;

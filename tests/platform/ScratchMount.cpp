@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TmpfsMount.h"
+#include "ScratchMount.h"
 
 #include <QProcess>
 
@@ -13,21 +13,20 @@ bool succeeds(const QString &program, const QStringList &arguments)
 }
 } // namespace
 
-TmpfsMount::TmpfsMount(const QString &folder, const QString &options)
+ScratchMount::ScratchMount(const QString &folder, const QString &options, const QString &type)
     : m_folder(folder)
 {
-    m_mounted = succeeds(QStringLiteral("mount"),
-                         {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
-                          QStringLiteral("tmpfs"), folder});
+    m_mounted
+        = succeeds(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"), options, type, folder});
 }
 
-TmpfsMount::~TmpfsMount()
+ScratchMount::~ScratchMount()
 {
     if (m_mounted)
         succeeds(QStringLiteral("umount"), {m_folder});
 }
 
-bool TmpfsMount::remountReadOnly()
+bool ScratchMount::remountReadOnly()
 {
     return m_mounted
         && succeeds(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_folder});
