@@ -4,6 +4,7 @@
 #include "ExifFixture.h"
 #include "JpegFiles.h"
 #include "JxlCodec.h"
+#include "JxlDecoding.h"
 #include "JxlFiles.h"
 #include "LiteralSwirl.h"
 #include "OkRoundTrip.h"
@@ -15,6 +16,7 @@
 
 #include <QColorSpace>
 #include <QTransform>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,40 @@ INSTANTIATE_TEST_SUITE_P(Lossy, JxlVariant, ::testing::ValuesIn(lossyRows),
 
 // Orientation 6 in the codestream: the saved pixels are exactly the stored ones turned
 // a quarter clockwise, and the file says it is upright.
+// The file with its last box, a codestream box, marked as running to the file's end: a
+// size of 0, as the box format allows. Null when the last box holds no codestream.
+QByteArray withCodestreamToTheEnd(QByteArray file)
+{
+    qsizetype last = -1;
+    for (qsizetype at = 0; at + 8 <= file.size();) {
+        const quint32 size = qFromBigEndian<quint32>(file.constData() + at);
+        if (size < 8)
+            return {};
+        last = at;
+        at += size;
+    }
+    const QByteArray type = file.mid(last + 4, 4);
+    if (last < 0 || (type != "jxlc" && type != "jxlp"))
+        return {};
+    qToBigEndian<quint32>(0, file.data() + last);
+    return file;
+}
+
+// The lossy search aims at the original's own bytes: a codestream box of size 0 once
+// counted as none, and the picture was saved at the worst quality.
+TEST(JxlContainer, CodestreamBoxRunningToTheEndCountsAsThePicturesBytes)
+{
+    JxlRecipe recipe;
+    recipe.lossless = false;
+    recipe.exif = cameraExif({1, QSize(64, 48), false, true});
+    const QByteArray bounded = jxlFile(photoLikePicture(64, 48), recipe);
+    const QByteArray unbounded = withCodestreamToTheEnd(bounded);
+    ASSERT_FALSE(unbounded.isEmpty()) << "the file's last box holds no codestream";
+    const qint64 expected = decodedJxl(bounded).codestreamBytes;
+    EXPECT_GT(expected, 0);
+    EXPECT_EQ(decodedJxl(unbounded).codestreamBytes, expected);
+}
+
 TEST(JxlOrientation, TurnedPictureIsStoredUpright)
 {
     JxlRecipe turned;

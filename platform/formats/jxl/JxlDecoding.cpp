@@ -247,6 +247,9 @@ JxlDecoded decodedJxl(const QByteArray &file)
     QByteArray exifBox;
     QImage pixels;
     bool fromSRgb = false, fullImage = false, jpegReconstruction = false;
+    // The last box may run to the end of the file, its size given as 0.
+    bool codestreamToTheEnd = false;
+    qint64 otherBoxBytes = 0;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(d);
         if (status == JXL_DEC_SUCCESS)
@@ -273,6 +276,11 @@ JxlDecoded decodedJxl(const QByteArray &file)
                 || JxlDecoderGetBoxSizeRaw(d, &size) != JXL_DEC_SUCCESS)
                 failDecode(memory);
             variant.container = true;
+            const bool codestream = isBox(raw, "jxlc") || isBox(raw, "jxlp");
+            if (codestream && size == 0)
+                codestreamToTheEnd = true;
+            else if (!codestream)
+                otherBoxBytes += qint64(size);
             const bool compressed = isBox(raw, "brob");
             if (isBox(type, "Exif")) {
                 variant.exifCompressed = compressed;
@@ -280,7 +288,7 @@ JxlDecoded decodedJxl(const QByteArray &file)
             } else if (isBox(type, "xml ")) {
                 variant.xmpCompressed = compressed;
                 boxes.start(&variant.xmp);
-            } else if (isBox(raw, "jxlc") || isBox(raw, "jxlp")) {
+            } else if (codestream) {
                 decoded.codestreamBytes += qint64(size);
             } else if (isBox(raw, "jbrd")) {
                 jpegReconstruction = true;
@@ -297,8 +305,8 @@ JxlDecoded decodedJxl(const QByteArray &file)
     boxes.finish();
     if (!fullImage)
         throw DecodeFailure(DecodeProblem::Damaged);
-    if (!variant.container)
-        decoded.codestreamBytes = file.size();
+    if (!variant.container || codestreamToTheEnd)
+        decoded.codestreamBytes = file.size() - otherBoxBytes;
     variant.exif = exifBlock(exifBox);
     // A losslessly recompressed JPEG keeps its own colours too, yet cannot be rebuilt
     // from changed pixels: it is written as an ordinary lossy file.
