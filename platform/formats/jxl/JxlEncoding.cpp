@@ -117,7 +117,7 @@ bool addFrame(JxlEncoder *encoder, const QImage &image, const QImage &deep, cons
     const int colours = int(variant.info.num_color_channels);
     const bool alpha = variant.info.alpha_bits > 0;
     JxlPixelFormat format{uint32_t(colours + (alpha ? 1 : 0)), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    if (variant.info.bits_per_sample > 8 && !deep.isNull()) {
+    if (variant.info.bits_per_sample > 8 && deep.size() == image.size()) {
         const std::vector<quint16> samples = interleaved<quint16>(widePixels(image, deep), colours, alpha);
         format.data_type = JXL_TYPE_UINT16;
         return JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size() * sizeof(quint16))

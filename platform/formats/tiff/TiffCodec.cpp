@@ -400,7 +400,7 @@ PictureKind kindOf(const TiffVariant &variant, const QImage &image, QList<QRgb> 
 void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
 {
     const uint32_t max = variant.largestSample();
-    const bool fromDeep = !picture.deep.isNull() && variant.layout.bitsPerSample == 16;
+    const bool fromDeep = picture.deep.size() == picture.image.size() && variant.layout.bitsPerSample == 16;
     const QImage source = fromDeep                   ? picture.deep.convertToFormat(QImage::Format_RGBA64)
         : variant.photometric == PHOTOMETRIC_PALETTE ? restoreKind(
               picture.image, PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8, colourTableOf(variant), {}, {}})
