@@ -3,6 +3,7 @@
 #include "DisplayForDialog.h"
 #include "EndAtOnce.h"
 #include "FontConfiguration.h"
+#include "LibraryChatterSilenced.h"
 #include "MemoryReserve.h"
 #include "PictureMessages.h"
 #include "PictureMetadata.h"
@@ -30,6 +31,7 @@ constexpr std::size_t DialogBytes = std::size_t(24) << 20;
 
 int main(int argc, char **argv)
 {
+    LibraryChatterSilenced::keepProgramsStandardError();
     SignalEnding::blockEndingSignals();
     const QString commandLine = Command(argc, argv);
     // Nothing to do: no window, no file touched, no display needed.

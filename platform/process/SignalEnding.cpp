@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SignalEnding.h"
 
+#include "LibraryChatterSilenced.h"
 #include "TemporaryFileRecord.h"
 
 #include <algorithm>
@@ -57,19 +58,6 @@ std::array<EndingLines, EndingSignals.size()> linesFor(const QString &shownPath)
     return lines;
 }
 
-void writeLine(const std::string &line)
-{
-    const char *next = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, next, left);
-        if (written <= 0)
-            return;
-        next += written;
-        left -= size_t(written);
-    }
-}
-
 // Set as soon as the thread has a signal, before it takes the save's record.
 std::atomic<bool> signalTaken{false};
 
@@ -82,7 +70,8 @@ std::atomic<bool> signalTaken{false};
     const TemporaryFileRecord::Ending ending = TemporaryFileRecord::endSaves();
     for (size_t i = 0; i < EndingSignals.size(); ++i) {
         if (EndingSignals[i] == signal)
-            writeLine(ending == TemporaryFileRecord::Ending::Saved ? lines[i].saved : lines[i].unchanged);
+            LibraryChatterSilenced::writeProgramsText(
+                ending == TemporaryFileRecord::Ending::Saved ? lines[i].saved : lines[i].unchanged);
     }
     // No destructor runs: the dialog's thread may be anywhere, and nothing is left to undo.
     ::_exit(128 + signal);

@@ -3,10 +3,36 @@
 
 #include <QtGlobal>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+std::atomic<int> programsStandardError{-1};
+} // namespace
+
+void LibraryChatterSilenced::keepProgramsStandardError()
+{
+    if (programsStandardError.load() < 0)
+        programsStandardError.store(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0));
+}
+
+void LibraryChatterSilenced::writeProgramsText(std::string_view text)
+{
+    const int kept = programsStandardError.load();
+    const int to = kept >= 0 ? kept : STDERR_FILENO;
+    while (!text.empty()) {
+        const ssize_t written = ::write(to, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        text.remove_prefix(size_t(written));
+    }
+}
 
 LibraryChatterSilenced::LibraryChatterSilenced()
 {
