@@ -44,8 +44,13 @@ struct Plane
     int stride = 0;
 };
 
-Plane readPlane(const heif_image *image, heif_channel channel)
+// Every row and sample the picture's size asks for must be in the plane: a hostile file
+// can pair the picture with an alpha image of another size or depth.
+Plane readPlane(const heif_image *image, heif_channel channel, QSize size, bool wide)
 {
+    if (heif_image_get_width(image, channel) < size.width() || heif_image_get_height(image, channel) < size.height()
+        || (channel == heif_channel_Alpha && (heif_image_get_bits_per_pixel_range(image, channel) > 8) != wide))
+        throw DecodeFailure(DecodeProblem::Damaged);
     Plane plane;
     plane.bits = heif_image_get_plane_readonly(image, channel, &plane.stride);
     if (!plane.bits)
@@ -134,10 +139,10 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
     const heif_channel main = grey ? heif_channel_Y : heif_channel_interleaved;
     const QSize size(heif_image_get_width(decoded, main), heif_image_get_height(decoded, main));
     checkDeclaredSize(size);
-    const Plane colour = readPlane(decoded, main);
-    const Plane alpha = grey && variant.alpha ? readPlane(decoded, heif_channel_Alpha) : Plane{};
-    const quint32 max = largestSample(variant);
     const bool deep = variant.bitDepth > 8;
+    const Plane colour = readPlane(decoded, main, size, deep);
+    const Plane alpha = grey && variant.alpha ? readPlane(decoded, heif_channel_Alpha, size, deep) : Plane{};
+    const quint32 max = largestSample(variant);
 
     HeifPixels pixels;
     pixels.image = newImage(size, variant.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -21,9 +21,14 @@ const char *chromaName(HeifChroma chroma)
     }
 }
 
+// Called back from inside libheif: no exception may go through its C interface.
 heif_error appended(heif_context *, const void *data, size_t size, void *bytes)
 {
-    static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(data), qsizetype(size));
+    try {
+        static_cast<QByteArray *>(bytes)->append(static_cast<const char *>(data), qsizetype(size));
+    } catch (const std::bad_alloc &) {
+        return heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified, "out of memory"};
+    }
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
 }
 
