@@ -120,7 +120,7 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
         refuse(path, reason);
     if (status.st_size > MaxFileBytes)
         refuse(path, tooLargeFile(status.st_size));
-    stamp = FileStamp::ofOpenFile(file.get());
+    stamp = FileStamp::of(status);
 
     // Files of /proc and /sys say they hold nothing and yet have contents: a size of 0
     // is read to the end, within the same cap, and only what it holds decides.

@@ -3,13 +3,6 @@
 
 #include <sys/stat.h>
 
-FileStamp FileStamp::ofOpenFile(int fd)
-{
-    struct stat status
-    { };
-    return ::fstat(fd, &status) == 0 ? of(status) : FileStamp();
-}
-
 FileStamp FileStamp::of(const struct stat &status)
 {
     FileStamp stamp;

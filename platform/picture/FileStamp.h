@@ -17,8 +17,6 @@ struct FileStamp
 
     // The stamp of the file a status describes.
     static FileStamp of(const struct stat &status);
-    // The stamp of the file open on descriptor fd, so that it names the very file read.
-    static FileStamp ofOpenFile(int fd);
 
     bool operator==(const FileStamp &) const = default;
 };

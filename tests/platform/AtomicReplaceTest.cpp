@@ -41,10 +41,12 @@ const QImage Large = distinctPicture(160, 150);
 FileStamp stampOf(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const FileStamp stamp = FileStamp::ofOpenFile(fd);
+    struct stat status
+    { };
+    const bool known = fd >= 0 && ::fstat(fd, &status) == 0;
     if (fd >= 0)
         ::close(fd);
-    return stamp;
+    return known ? FileStamp::of(status) : FileStamp();
 }
 
 QStringList entriesOf(const QString &folder)
