@@ -492,35 +492,21 @@ const BmpVariant &writableVariant(const BmpCodec &codec, const Picture &picture)
     return variant;
 }
 
-} // namespace
-
-namespace {
-
 // The file header, then the size of the info header, which says which of the known
 // headers follows: two letters alone are too common to mark a bitmap.
-constexpr qint64 BmpFileHeaderSize = 14;
-constexpr qint64 BmpBytesToRecognise = BmpFileHeaderSize + 4;
-
-bool isKnownInfoHeaderSize(quint32 size)
-{
-    for (const quint32 known : {12u, 40u, 52u, 56u, 108u, 124u}) {
-        if (size == known)
-            return true;
-    }
-    return false;
-}
+constexpr qint64 BytesToRecognise = FileHeaderSize + 4;
 
 } // namespace
 
 bool BmpCodec::recognises(const QByteArray &head) const
 {
-    return holdsAt(head, 0, "BM") && head.size() >= BmpBytesToRecognise
-        && isKnownInfoHeaderSize(qFromLittleEndian<quint32>(head.constData() + BmpFileHeaderSize));
+    return holdsAt(head, 0, "BM") && head.size() >= BytesToRecognise
+        && isKnownHeaderSize(qFromLittleEndian<quint32>(head.constData() + FileHeaderSize));
 }
 
 bool BmpCodec::startsCutShort(const QByteArray &head) const
 {
-    return isCutShortOf(head, "BM", BmpBytesToRecognise);
+    return isCutShortOf(head, "BM", BytesToRecognise);
 }
 
 Picture BmpCodec::decode(const QByteArray &file) const
