@@ -36,8 +36,7 @@ Picture JxlCodec::decode(const QByteArray &file) const
     const LibraryChatterSilenced silenced;
     JxlDecoded decoded = decodedJxl(file);
     if (!decoded.variant->lossless)
-        decoded.variant->distance
-            = estimatedDistance(decoded.picture.image, decoded.picture.deep, *decoded.variant, decoded.codestreamBytes);
+        keepMeasuredSample(*decoded.variant, decoded.picture.image, decoded.picture.deep, decoded.codestreamBytes);
     decoded.picture.kind.variant = std::move(decoded.variant);
     return std::move(decoded.picture);
 }
@@ -51,5 +50,6 @@ QByteArray JxlCodec::encode(const Picture &picture) const
         boxes.push_back({"Exif", exifBox(exif), variant.exifCompressed});
     if (const QByteArray xmp = xmpForResult(variant.xmp); !xmp.isEmpty())
         boxes.push_back({"xml ", xmp, variant.xmpCompressed});
-    return encodedJxl(picture.image, picture.deep, variant, variant.distance, boxes);
+    const float distance = variant.lossless ? 0 : estimatedDistance(variant);
+    return encodedJxl(picture.image, picture.deep, variant, distance, boxes);
 }

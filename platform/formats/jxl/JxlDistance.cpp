@@ -41,12 +41,19 @@ QImage tilesOf(const QImage &picture)
 
 } // namespace
 
-float estimatedDistance(const QImage &image, const QImage &deep, const JxlVariant &variant, qint64 codestreamBytes)
+void keepMeasuredSample(JxlVariant &variant, const QImage &image, const QImage &deep, qint64 codestreamBytes)
 {
-    const QImage measured = tilesOf(image), measuredDeep = tilesOf(deep);
-    const double share
-        = double(qint64(measured.width()) * measured.height()) / (double(image.width()) * image.height());
-    const double target = std::max(1.0, double(codestreamBytes) * share);
+    variant.measured = tilesOf(image);
+    variant.measuredDeep = tilesOf(deep);
+    const double share = double(qint64(variant.measured.width()) * variant.measured.height())
+        / (double(image.width()) * image.height());
+    variant.measuredBytes = std::max(1.0, double(codestreamBytes) * share);
+}
+
+float estimatedDistance(const JxlVariant &variant)
+{
+    const QImage &measured = variant.measured, &measuredDeep = variant.measuredDeep;
+    const double target = variant.measuredBytes;
 
     // Size falls about as a power of the distance: each step follows the slope of the
     // last two, in logarithms, starting at libjxl's default distance and a slope of one.

@@ -5,7 +5,11 @@
 
 #include <QImage>
 
-// The distance at which libjxl writes the picture in about the bytes its file's own
-// codestream took: the file's quality, as near as its size tells it. A large picture
-// is measured on tiles spread over it, so the search costs a fraction of one encode.
-float estimatedDistance(const QImage &image, const QImage &deep, const JxlVariant &variant, qint64 codestreamBytes);
+// Keeps in the variant what the distance is measured on: a large picture as tiles
+// spread over it, so that the search costs a fraction of one encode, with its share of
+// the bytes the file's own codestream took.
+void keepMeasuredSample(JxlVariant &variant, const QImage &image, const QImage &deep, qint64 codestreamBytes);
+
+// The distance at which libjxl writes that sample in about its share of the bytes: the
+// file's quality, as near as its size tells it. Run at the save, never at the open.
+float estimatedDistance(const JxlVariant &variant);

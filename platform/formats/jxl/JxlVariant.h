@@ -7,6 +7,7 @@
 #include <jxl/color_encoding.h>
 
 #include <QByteArray>
+#include <QImage>
 
 // What a JPEG XL file was, so that the result is written as the same kind of file.
 struct JxlVariant : FormatVariant
@@ -15,7 +16,10 @@ struct JxlVariant : FormatVariant
     JxlBasicInfo info{};
     JxlExtraChannelInfo alpha{}; // when info.alpha_bits > 0
     bool lossless = true;
-    float distance = 1; // lossy only: the quality the file's own size was reached at
+    // Lossy only: a sample of the picture as read, and the bytes the file's own
+    // codestream took for as much of it. The save finds the distance that meets them.
+    QImage measured, measuredDeep;
+    double measuredBytes = 0;
     // The colour description: the ICC profile when the file has one, else the encoded one.
     JxlColorEncoding colour{};
     QByteArray icc;
