@@ -89,6 +89,18 @@ std::vector<char *> nullTerminated(QList<QByteArray> &strings)
     return pointers;
 }
 
+// A size line of the process's status ("VmSize:", "VmPeak:") in bytes, or -1.
+qint64 statusSize(pid_t pid, const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
 } // namespace
 
 SpawnedFilter::SpawnedFilter(const QString &program, const QList<QByteArray> &arguments, User user,
@@ -137,13 +149,12 @@ SpawnedFilter::~SpawnedFilter()
 
 qint64 SpawnedFilter::addressSpace() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
+    return statusSize(m_pid, "VmSize:");
+}
+
+qint64 SpawnedFilter::peakAddressSpace() const
+{
+    return statusSize(m_pid, "VmPeak:");
 }
 
 void SpawnedFilter::limitAddressSpace(qint64 bytes) const

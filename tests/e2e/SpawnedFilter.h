@@ -67,6 +67,8 @@ public:
 
     // The program's address space now, as the system counts it against its limit.
     qint64 addressSpace() const;
+    // The most address space it has held so far: what a limit from the start must allow.
+    qint64 peakAddressSpace() const;
     // Limits the running program's address space to bytes from now on.
     void limitAddressSpace(qint64 bytes) const;
     pid_t pid() const { return m_pid; }

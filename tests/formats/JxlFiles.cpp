@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JxlFiles.h"
 
+#include "JxlVersions.h"
+
 #include <QtEndian>
 
 #include <jxl/decode_cxx.h>
@@ -184,14 +186,11 @@ JxlFacts jxlFacts(const QByteArray &file)
             facts.animation = info.have_animation;
         } else if (status == JXL_DEC_COLOR_ENCODING) {
             JxlColorEncoding encoded;
-            facts.colourAsIcc
-                = JxlDecoderGetColorAsEncodedProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoded)
-                != JXL_DEC_SUCCESS;
+            facts.colourAsIcc = !originalColourEncoding(d, &encoded);
             size_t size = 0;
-            JxlDecoderGetICCProfileSize(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size);
+            originalIccProfileSize(d, &size);
             facts.colour.resize(qsizetype(size));
-            JxlDecoderGetColorAsICCProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
-                                           reinterpret_cast<uint8_t *>(facts.colour.data()), size);
+            originalIccProfile(d, reinterpret_cast<uint8_t *>(facts.colour.data()), size);
         } else if (status == JXL_DEC_BOX) {
             finishBox();
             JxlBoxType raw, type;

@@ -67,7 +67,7 @@ std::map<std::string, std::string> exifTags(const QByteArray &exif)
     Exiv2::ExifData data;
     try {
         Exiv2::ExifParser::decode(data, reinterpret_cast<const Exiv2::byte *>(exif.constData()), uint32_t(exif.size()));
-    } catch (const Exiv2::AnyError &) {
+    } catch (const Exiv2::Error &) {
         return tags;
     }
     for (const Exiv2::Exifdatum &datum : data)

@@ -86,8 +86,9 @@ FilterExit exitAfterReport(SpawnedFilter &filter, QDeadlineTimer deadline)
     }
 }
 
-// What the program takes with its dialog up on a tiny picture: the base for limits
-// that hold from the start.
+// The most the program has taken by the time its dialog is up on a tiny picture: the
+// base for limits that hold from the start. Not what it holds then: start-up passes
+// through a few MiB more than it keeps (Qt 6.8's does).
 qint64 tinyPictureBase()
 {
     static const qint64 base = [] {
@@ -95,7 +96,7 @@ qint64 tinyPictureBase()
         SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(),
                              Lean);
         filter.waitForDialog(QDeadlineTimer(30s));
-        return filter.addressSpace();
+        return filter.peakAddressSpace();
     }();
     return base;
 }

@@ -5,6 +5,7 @@
 #include "JxlHeadroom.h"
 #include "JxlMemory.h"
 #include "JxlThreads.h"
+#include "JxlVersions.h"
 #include "PictureCodec.h"
 
 #include <QColorSpace>
@@ -140,16 +141,13 @@ void readBasicInfo(JxlDecoder *d, JxlVariant &variant, const QByteArray &file)
 // lossy picture stored in libjxl's own colour space whose original is an ICC profile.
 bool readColour(JxlDecoder *d, JxlVariant &variant)
 {
-    if (JxlDecoderGetColorAsEncodedProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &variant.colour)
-        == JXL_DEC_SUCCESS)
+    if (originalColourEncoding(d, &variant.colour))
         return false;
     size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &size) != JXL_DEC_SUCCESS)
+    if (!originalIccProfileSize(d, &size))
         throw DecodeFailure(DecodeProblem::Damaged);
     variant.icc.resize(qsizetype(size));
-    if (JxlDecoderGetColorAsICCProfile(d, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
-                                       reinterpret_cast<uint8_t *>(variant.icc.data()), size)
-        != JXL_DEC_SUCCESS)
+    if (!originalIccProfile(d, reinterpret_cast<uint8_t *>(variant.icc.data()), size))
         throw DecodeFailure(DecodeProblem::Damaged);
     if (variant.info.uses_original_profile)
         return false;

@@ -3,7 +3,7 @@
 
 #include <QTransform>
 
-#include <exiv2/exiv2.hpp>
+#include "Exiv2Versions.h"
 
 #include <mutex>
 #include <new>
@@ -49,7 +49,7 @@ template<class Result, class Work> Result atExiv2Boundary(Result fallback, Work 
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const Exiv2::Error &error) {
-        if (error.code() == Exiv2::kerMallocFailed)
+        if (ranOutOfMemory(error))
             throw std::bad_alloc();
         return fallback;
     } catch (const std::exception &) {
@@ -83,7 +83,7 @@ bool readExif(const QByteArray &block, Exiv2::ExifData &exif, Exiv2::ByteOrder *
 bool replaceExisting(Exiv2::ExifData &data, const char *key, long value)
 {
     const auto datum = data.findKey(Exiv2::ExifKey(key));
-    if (datum == data.end() || datum->count() == 0 || datum->toLong() == value)
+    if (datum == data.end() || datum->count() == 0 || integerValue(*datum) == value)
         return false;
     datum->setValue(std::to_string(value));
     return true;
@@ -117,8 +117,10 @@ void swapExisting(Exiv2::XmpData &data, const char *first, const char *second)
 }
 
 // The block with the edited tags: updated where the tags are when inPlace and exiv2 can
-// do so without moving any, else written anew. Empty when exiv2 fails.
-QByteArray encodedExif(const QByteArray &block, const Exiv2::ExifData &data, Exiv2::ByteOrder byteOrder, bool inPlace)
+// do so without moving any, else written anew. Empty when exiv2 fails. The tags are taken
+// by value: exiv2 0.28 edits the tags it is given while encoding (0.27 edited a copy of
+// its own), and each rewriting must start from the same tags.
+QByteArray encodedExif(const QByteArray &block, Exiv2::ExifData data, Exiv2::ByteOrder byteOrder, bool inPlace)
 {
     return atExiv2Boundary(QByteArray(), [&] {
         QByteArray original = block;
@@ -141,7 +143,7 @@ bool describesResult(const QByteArray &block, QSize size)
         return false;
     auto holds = [&](const char *key, long value) {
         const auto datum = data.findKey(Exiv2::ExifKey(key));
-        return datum == data.end() || datum->count() == 0 || datum->toLong() == value;
+        return datum == data.end() || datum->count() == 0 || integerValue(*datum) == value;
     };
     return holds("Exif.Image.Orientation", 1) && holds("Exif.Photo.PixelXDimension", size.width())
         && holds("Exif.Photo.PixelYDimension", size.height()) && !hasThumbnail(data);
@@ -168,7 +170,7 @@ int exifOrientation(const QByteArray &exif)
         const auto datum = data.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
         if (datum == data.end() || datum->count() == 0)
             return 1;
-        const long orientation = datum->toLong();
+        const std::int64_t orientation = integerValue(*datum);
         return orientation >= 1 && orientation <= 8 ? int(orientation) : 1;
     });
 }
@@ -217,11 +219,11 @@ QByteArray xmpForResult(const QByteArray &xmp)
         if (Exiv2::XmpParser::decode(data, xmp.toStdString()) != 0)
             return xmp;
         const auto orientation = data.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
-        if (orientation == data.end() || orientation->count() == 0 || orientation->toLong() == 1)
+        if (orientation == data.end() || orientation->count() == 0 || integerValue(*orientation) == 1)
             return xmp;
         // Orientations 5 to 8 turn the picture a quarter: the sides the packet gives for
         // the stored picture change places in the upright one.
-        if (orientation->toLong() >= 5 && orientation->toLong() <= 8) {
+        if (integerValue(*orientation) >= 5 && integerValue(*orientation) <= 8) {
             swapExisting(data, "Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension");
             swapExisting(data, "Xmp.tiff.ImageWidth", "Xmp.tiff.ImageLength");
         }

@@ -31,7 +31,9 @@ std::optional<Edit> attributeValue(const QString &text, qsizetype tagStart, qsiz
 {
     const QRegularExpression pattern(QStringLiteral("(?<![\\w:.-])") + QRegularExpression::escape(qualifiedName)
                                      + QStringLiteral("\\s*=\\s*([\"'])([^\"']*)\\1"));
-    const QRegularExpressionMatch match = pattern.match(QStringView(text).sliced(tagStart, tagEnd - tagStart));
+    // A copy of the tag, not a view of it: Qt 6.8 deprecates matching a view, and Qt 6.4 has
+    // no other way to match one.
+    const QRegularExpressionMatch match = pattern.match(text.sliced(tagStart, tagEnd - tagStart));
     if (!match.hasMatch())
         return std::nullopt;
     return Edit{tagStart + match.capturedStart(2), tagStart + match.capturedEnd(2)};
