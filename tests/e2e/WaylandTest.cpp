@@ -14,11 +14,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// An object of the interface in the client library's trace: "wl_keyboard@16" up to
+// libwayland 1.21 (Debian 12), "wl_keyboard#16" since 1.22 (Debian 13).
+QString tracedObject(const char *interface)
+{
+    return QLatin1String(interface) + QStringLiteral("[@#]\\d+");
+}
+
 // The program's Wayland traffic, which the client library writes to standard error
 // with WAYLAND_DEBUG set, until the compositor hands the dialog the keyboard.
 bool waitForKeyboardFocus(QProcess &filter, QString &traffic, QDeadlineTimer deadline)
 {
-    static const QRegularExpression keyboardEnter(QStringLiteral("wl_keyboard@\\d+\\.enter\\("));
+    static const QRegularExpression keyboardEnter(tracedObject("wl_keyboard") + QStringLiteral("\\.enter\\("));
     while (!deadline.hasExpired() && filter.state() == QProcess::Running) {
         filter.waitForReadyRead(50);
         traffic += QString::fromLocal8Bit(filter.readAllStandardError());
@@ -50,7 +57,7 @@ TEST_F(OnWayland, KeysReachTheDialogThroughTheCompositorAndOkSwirlsThePicture)
     ASSERT_TRUE(waitForKeyboardFocus(filter, traffic, deadline))
         << "the dialog never got the keyboard on Wayland; it said:\n"
         << traffic.right(4000).toStdString();
-    EXPECT_TRUE(traffic.contains(QLatin1String("xdg_toplevel@"))) << "not a Wayland toplevel";
+    EXPECT_TRUE(traffic.contains(QRegularExpression(tracedObject("xdg_toplevel")))) << "not a Wayland toplevel";
     EXPECT_TRUE(traffic.contains(QLatin1String("set_title(\"Vorlix...\")")));
 
     weston.window().pressKeys({QStringLiteral("End"), QStringLiteral("Tab"), QStringLiteral("space")}, deadline);
