@@ -60,8 +60,9 @@ QString widestValueText()
 
 } // namespace
 
-frmVorlix::frmVorlix()
+frmVorlix::frmVorlix(OldContents oldPicture)
     : Form(3420, 2970)
+    , m_oldPicture(oldPicture)
 {
     setObjectName(QStringLiteral("frmVorlix"));
     installAccessibleControls();
@@ -296,10 +297,13 @@ void frmVorlix::swirlAndSave(const double &Angle)
     // repaints and answers the window manager, and the strip shows the save's steps.
     // The dialog ends only after the save, and unlocks just before, as the job did.
     const auto save = [this](const Picture &result) {
-        SavePicture(result, PicturePath, [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
-        });
+        SavePicture(
+            result, PicturePath,
+            [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
+            },
+            m_oldPicture);
     };
     try {
         runSwirlJob(Source->hDC(), Dest->hDC(), Angle,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Form.h"
+#include "OldContents.h"
 #include "Picture.h"
 #include "RuntimeError.h"
 
@@ -28,7 +29,8 @@ class frmVorlix : public Form
     Q_OBJECT
 
 public:
-    frmVorlix();
+    // oldPicture: what OK's save does with the picture it replaces.
+    explicit frmVorlix(OldContents oldPicture = OldContents::Dropped);
 
     // Everything the first paint needs that can run out of memory inside Qt, done while
     // nothing else takes memory: before the picture is read. Throws std::bad_alloc,
@@ -55,6 +57,7 @@ private:
     void showProgress(double percent);
 
     QString PicturePath;
+    OldContents m_oldPicture;
     PictureBox *VorlixPic = nullptr;
     ScrollBar *HScroll1 = nullptr;
     ProgressBox *ProgressB = nullptr;

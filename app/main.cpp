@@ -5,6 +5,7 @@
 #include "FontConfiguration.h"
 #include "LibraryChatterSilenced.h"
 #include "MemoryReserve.h"
+#include "OldPictureChoice.h"
 #include "PictureMessages.h"
 #include "PictureMetadata.h"
 #include "Program.h"
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     LibraryChatterSilenced::keepProgramsStandardError();
     SignalEnding::blockEndingSignals();
     const QString commandLine = Command(argc, argv);
+    const OldContents oldPicture = oldPictureChosenAtStart();
     // Nothing to do: no window, no file touched, no display needed.
     if (commandLine.isEmpty())
         return 0;
@@ -76,7 +78,7 @@ int main(int argc, char **argv)
     // Built before the picture is read, which would take the room it was given.
     std::optional<frmVorlix> form;
     try {
-        form.emplace();
+        form.emplace(oldPicture);
         form->prepareFirstPaint();
     } catch (const std::bad_alloc &) {
         // Qt is not left sound by an allocation failing inside it: nothing more is undone.

@@ -5,6 +5,8 @@
 #include "FileDescriptor.h"
 #include "StaleTemporaryFiles.h"
 #include "TemporaryFileRecord.h"
+#include "TrashEntry.h"
+#include "TrashFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -244,14 +247,15 @@ bool stillTheExpectedVersion(int old, int folder, const QByteArray &name, const 
 } // namespace
 
 QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected,
-                              const std::function<void(ReplaceMoment)> &atMoment)
+                              const std::function<void(ReplaceMoment)> &atMoment, OldContents old)
 {
     return replaceFileAtomically(
-        path, [&](ByteSink &file) { file.append(contents.constData(), contents.size()); }, expected, atMoment);
+        path, [&](ByteSink &file) { file.append(contents.constData(), contents.size()); }, expected, atMoment, old);
 }
 
 QString replaceFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write,
-                              const FileStamp &expected, const std::function<void(ReplaceMoment)> &atMoment)
+                              const FileStamp &expected, const std::function<void(ReplaceMoment)> &atMoment,
+                              OldContents oldContents)
 {
     const QFileInfo target(finalTarget(path));
     const QByteArray folderPath = QFile::encodeName(target.absolutePath());
@@ -294,14 +298,26 @@ QString replaceFileAtomically(const QString &path, const std::function<void(Byte
 
     if (atMoment)
         atMoment(ReplaceMoment::NewFileReady);
+    // Linked before the lock is waited for, and checked with the version: a save that
+    // does not replace the picture takes its entry away again.
+    std::optional<TrashFolder> trash;
+    std::optional<TrashEntry> kept;
+    if (oldContents == OldContents::KeptInTrash) {
+        trash.emplace(folder.get(), oldStatus.st_dev);
+        if (trash->isOpen())
+            kept.emplace(*trash, folder.get(), name, QFile::encodeName(target.absoluteFilePath()));
+    }
     if (!lockedInTime(old.get()))
         return QStringLiteral("the file is locked by another program");
     if (atMoment)
         atMoment(ReplaceMoment::Locked);
-    if (!stillTheExpectedVersion(old.get(), folder.get(), name, expected))
+    if (!stillTheExpectedVersion(old.get(), folder.get(), name, expected)
+        || (kept && kept->made() && !kept->holds(oldStatus)))
         return ChangedByAnother;
     if (!temporary.renameTo(name))
         return reasonFor(errno, folderPath);
+    if (kept)
+        kept->keep();
     ::flock(old.get(), LOCK_UN);
 
     // The rename is only a change of the folder: until the folder is on the disk too, a

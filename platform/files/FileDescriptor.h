@@ -18,6 +18,14 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
 
+    // Closes the descriptor held, and holds descriptor instead.
+    void reset(int descriptor)
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = descriptor;
+    }
+
     int get() const { return m_descriptor; }
     bool isOpen() const { return m_descriptor >= 0; }
 

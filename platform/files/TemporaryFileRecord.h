@@ -26,13 +26,24 @@ public:
     // Under hold(): the noted file is gone, or never came to be.
     static void forget();
 
+    // Under hold(): the Trash entry that is to keep the old picture, its info file
+    // (name + ".trashinfo" in infoFolder) about to be created, before it exists.
+    static void noteTrashEntry(int infoFolder, int filesFolder, const QByteArray &name);
+    // Under hold(): the old picture is linked as name in filesFolder.
+    static void trashLinked();
+    // Under hold(): the entry never came to be, or stays for good.
+    static void forgetTrashEntry();
+    // Under hold(): removes what there is of the entry, its file first, and forgets it.
+    static void removeTrashEntry();
+
     // What the ending found.
     enum class Ending {
         NothingWritten, // no save had reached the file, or its file is removed now
         Saved, // the new picture had already taken the old one's place
     };
-    // Takes the record for ever, removes a noted file that was not renamed, and says
-    // which of the two the folder holds. For the end of the program only: no save can
+    // Takes the record for ever, removes a noted file that was not renamed and, with
+    // it, the Trash entry of a picture that was not replaced, and says which of the two
+    // the folder holds. For the end of the program only: no save can
     // create or rename a file afterwards.
     static Ending endSaves();
 };

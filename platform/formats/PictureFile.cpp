@@ -116,7 +116,7 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
     return saidAsCannotSave(path, [&] { return codecFor(picture.kind.fileFormat).encode(picture); });
 }
 
-void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded)
+void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded, OldContents old)
 {
     const PictureCodec &codec = codecFor(picture.kind.fileFormat);
     const QString reason = saidAsCannotSave(path, [&] {
@@ -127,7 +127,7 @@ void SavePicture(const Picture &picture, const QString &path, const std::functio
                 if (encoded)
                     encoded();
             },
-            picture.kind.readFrom);
+            picture.kind.readFrom, {}, old);
     });
     if (!reason.isEmpty())
         throw cannotSave(path, reason);

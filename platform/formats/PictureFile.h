@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "OldContents.h"
 #include "PictureCodec.h"
 
 #include <QString>
@@ -24,6 +25,7 @@ QByteArray encodePicture(const Picture &picture, const QString &path);
 // every byte is on the disk. A symbolic link keeps pointing at the replaced file.
 // Throws RuntimeError, with the file left as it was, when that cannot be done.
 // encoded, when given, runs once the last of the new contents is made, before the
-// disk is asked to confirm them.
+// disk is asked to confirm them. old says whether the old contents go to the Trash.
 // Safe on any thread, for a picture no other thread writes meanwhile.
-void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded = {});
+void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded = {},
+                 OldContents old = OldContents::Dropped);

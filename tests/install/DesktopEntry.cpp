@@ -39,3 +39,13 @@ QStringList DesktopEntry::commandFor(const QString &file) const
     }
     return command;
 }
+
+qsizetype DesktopEntry::programAt(const QStringList &command)
+{
+    if (command.value(0) != QLatin1String("env"))
+        return 0;
+    qsizetype at = 1;
+    while (at < command.size() && command[at].contains(QLatin1Char('=')))
+        ++at;
+    return at;
+}

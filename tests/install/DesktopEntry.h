@@ -22,6 +22,10 @@ public:
     // gives an empty list.
     QStringList commandFor(const QString &file) const;
 
+    // Where the program stands in such a command: first, or after `env` and the
+    // settings it makes for the program.
+    static qsizetype programAt(const QStringList &command);
+
 private:
     QMap<QString, QString> m_keys;
 };

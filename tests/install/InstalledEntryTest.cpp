@@ -103,14 +103,15 @@ protected:
     }
 
     // The entry's command for file, its program found in the prefix's bin folder as a
-    // launcher finds it with that folder first on its PATH.
+    // launcher finds it with that folder first on its PATH; `env` stays the system's.
     static QStringList launchCommand(const QString &file, const DesktopEntry &entry = DesktopEntry::read(entryPath()))
     {
         QStringList command = entry.commandFor(file);
-        if (!command.isEmpty())
-            command[0] = QStandardPaths::findExecutable(command[0], {installed(QStringLiteral("bin"))});
+        if (const qsizetype program = DesktopEntry::programAt(command); program < command.size())
+            command[program] = QStandardPaths::findExecutable(command[program], {installed(QStringLiteral("bin"))});
         return command;
     }
+    static QString programIn(const QStringList &command) { return command.value(DesktopEntry::programAt(command)); }
 
     static inline std::unique_ptr<QTemporaryDir> prefix;
     static inline Finished install;
@@ -275,8 +276,11 @@ TEST_P(InstalledLauncher, LaunchesTheProgramOnAMissingPictureWhichItReports)
     const QString missing = QDir(folder).filePath(QStringLiteral("not there.png"));
     const QStringList command
         = launchCommand(missing, DesktopEntry::read(GetParam().path(), QLatin1String(GetParam().group)));
-    ASSERT_FALSE(command.value(0).isEmpty()) << "the Exec line does not name the installed program";
-    ASSERT_EQ(command.size(), 2) << command.join(' ').toStdString();
+    ASSERT_FALSE(programIn(command).isEmpty()) << "the Exec line does not name the installed program";
+    // Started the desktop's way, so that OK keeps the original in the Trash.
+    ASSERT_EQ(command.mid(0, 2), (QStringList{QStringLiteral("env"), QStringLiteral("VORLIX_KEEP_ORIGINAL=trash")}))
+        << command.join(' ').toStdString();
+    ASSERT_EQ(command.size(), 4) << command.join(' ').toStdString();
 
     const Finished filter = run(command[0], command.mid(1));
     ASSERT_TRUE(filter.inTime);
@@ -319,7 +323,7 @@ TEST_F(InstalledVorlix, EntryOpensThePictureInACentredDialogWithItsIconAndCancel
     ASSERT_TRUE(picture.save(picturePath, "PNG"));
     const QByteArray before = contentsOf(picturePath);
     const QStringList command = launchCommand(picturePath);
-    ASSERT_FALSE(command.value(0).isEmpty()) << "the entry's Exec line does not name the installed program";
+    ASSERT_FALSE(programIn(command).isEmpty()) << "the entry's Exec line does not name the installed program";
 
     QProcess filter;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
