@@ -405,6 +405,42 @@ TEST_F(SaveFolder, SaveWaitingForAnothersLockIsRefusedOnceItIsFree)
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }
 
+// Kept in the Trash only once replaced: a save that links the old file into the Trash
+// and then finds it changed by another program takes the entry away again.
+TEST_F(SaveFolder, SaveRefusedAfterLinkingTheOldFileIntoTheTrashLeavesNoEntry)
+{
+    const QString path = pictureFile(folder.path());
+    const FileStamp loaded = stampOf(path);
+    const QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const bool dataHomeWasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString trash = data.filePath(QStringLiteral("Trash"));
+    QStringList linkedAtTheCheck;
+
+    const QString save = replaceFileAtomically(
+        path, "new", loaded,
+        [&](ReplaceMoment moment) {
+            if (moment != ReplaceMoment::Locked)
+                return;
+            linkedAtTheCheck = entriesOf(trash + QStringLiteral("/files"));
+            writeBytes(path, "another program's");
+        },
+        OldContents::KeptInTrash);
+    if (dataHomeWasSet)
+        qputenv("XDG_DATA_HOME", dataHomeBefore);
+    else
+        qunsetenv("XDG_DATA_HOME");
+
+    EXPECT_EQ(save, QLatin1String(ChangedByAnother));
+    EXPECT_EQ(linkedAtTheCheck, QStringList{QStringLiteral("picture.bmp")});
+    EXPECT_EQ(entriesOf(trash + QStringLiteral("/files")), QStringList());
+    EXPECT_EQ(entriesOf(trash + QStringLiteral("/info")), QStringList());
+    EXPECT_EQ(readBytes(path), "another program's");
+    EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
+}
+
 TEST_F(SaveFolder, FileLockedByAnotherProgramIsLeftAlone)
 {
     const QString path = pictureFile(folder.path());

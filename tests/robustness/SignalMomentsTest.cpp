@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "DesktopStart.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
 #include "SpawnedFilter.h"
+#include "TrashReading.h"
 #include "UserPictureChecks.h"
 #include "UserSteps.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
@@ -37,6 +40,8 @@ struct Scene
     SpawnedFilter &filter;
     const PictureFolder &folder;
     QDeadlineTimer deadline;
+    // The home Trash of the program's user.
+    QString trash;
     // A lock on the picture a moment holds until the program has ended.
     int heldLock = -1;
 };
@@ -87,6 +92,8 @@ struct Moment
     void (*reach)(Scene &scene);
     // Whether the signal may come only after the program has ended by itself.
     bool mayEndFirst = false;
+    // Started as the desktop entry starts it, to keep the old picture in the Trash.
+    bool fromDesktop = false;
 };
 
 void dialogOpen(Scene &scene)
@@ -139,6 +146,19 @@ void beforeRename(Scene &scene)
     scene.heldLock = picture;
 }
 
+// The old picture is linked into the Trash before the lock is waited for: the lock held
+// here keeps the program between the link and the rename.
+void betweenLinkAndRename(Scene &scene)
+{
+    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
+    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
+        throw std::runtime_error("cannot lock the picture");
+    pressOk(scene);
+    const QString linked = scene.trash + QStringLiteral("/files/") + QFileInfo(scene.folder.path()).fileName();
+    waitUntil(scene, "the link into the Trash", [&] { return QFileInfo::exists(linked); });
+    scene.heldLock = picture;
+}
+
 // Stopped once the new file has taken the picture's name, before the program ends.
 void afterRename(Scene &scene)
 {
@@ -164,6 +184,7 @@ const Moment Moments[] = {
     {"Encode", encode},
     {"Write", write},
     {"BeforeRename", beforeRename},
+    {"BetweenLinkAndRename", betweenLinkAndRename, false, true},
     {"AfterRename", afterRename, true},
 };
 
@@ -185,7 +206,8 @@ class SignalMoments : public ::testing::TestWithParam<std::tuple<EndingSignal, M
 
 // Whatever the program is doing when the signal comes, it ends with 128 + the signal's
 // number and one line saying so, and the folder holds the picture alone: the old one,
-// or the whole swirl once the rename has made it the file.
+// or the whole swirl once the rename has made it the file. The Trash holds nothing of
+// a picture that was not replaced.
 TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -196,8 +218,11 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
     ASSERT_TRUE(folder.ready());
     const QImage &expected = swirlOfDistinctPicture(PictureSize, EndValue);
 
-    SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder());
-    Scene scene{filter, folder, QDeadlineTimer(30s)};
+    const QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(),
+                         {.environment = moment.fromDesktop ? desktopStartFor(home.path()) : QList<QByteArray>{}});
+    Scene scene{filter, folder, QDeadlineTimer(30s), homeTrashOf(home.path())};
     FilterExit exit;
     bool endedFirst = false;
     try {
@@ -219,6 +244,11 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
     const bool asItWas = now == folder.originalBytes();
     if (!asItWas) {
         EXPECT_TRUE(replacedBySwirl(now, expected, folder.originalBytes()));
+    }
+    // The Trash keeps the old picture only once the new one has taken its place, and
+    // never half an entry.
+    if (asItWas || !moment.fromDesktop) {
+        EXPECT_EQ(trashEntries(scene.trash).join(QLatin1Char(' ')).toStdString(), "") << "left in the Trash";
     }
     std::cout << "[ robustness ] " << signal.name << " at " << moment.name << ": "
               << (asItWas ? "the old picture" : "the new picture") << ", status " << exit.status << ", "

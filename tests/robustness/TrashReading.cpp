@@ -3,6 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace {
 
@@ -31,6 +35,25 @@ QStringList trashEntries(const QString &trash)
             entries << QLatin1String(part) + QLatin1Char('/') + name;
     entries.sort();
     return entries;
+}
+
+QStringList pathsTrashListFinds(const QString &home)
+{
+    QProcess list;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    list.setProcessEnvironment(environment);
+    list.start(QStringLiteral("trash-list"), {});
+    if (!list.waitForFinished(30'000) || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0)
+        throw std::runtime_error("trash-list (from trash-cli) did not run");
+    // Each line is "YYYY-MM-DD hh:mm:ss PATH".
+    static const QRegularExpression dated(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)$"));
+    QStringList paths;
+    for (const QString &line : QString::fromLocal8Bit(list.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (const QRegularExpressionMatch match = dated.match(line); match.hasMatch())
+            paths << match.captured(1);
+    return paths;
 }
 
 ::testing::AssertionResult holdsOldPicture(const QString &trash, const QByteArray &name, const QByteArray &oldBytes,

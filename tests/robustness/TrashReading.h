@@ -14,6 +14,10 @@
 // nothing when it does not exist.
 QStringList trashEntries(const QString &trash);
 
+// The paths that trash-cli's trash-list (a reader of its own) finds thrown away, for
+// the user whose home folder is home, in every Trash it knows of; it must be installed.
+QStringList pathsTrashListFinds(const QString &home);
+
 // The Trash at trash holds name as the old picture: its file has exactly the old bytes,
 // and its info file says it came from path (percent-encoded, as readers decode it) and
 // was thrown away between from and to (local time, to the second).

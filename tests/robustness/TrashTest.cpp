@@ -170,6 +170,8 @@ TEST_P(KeepOriginal, KeepsTheOldPictureInItsTrashOrNowhere)
                   expected.join(QLatin1Char(' ')).toStdString())
             << "in " << trash.toStdString();
     }
+    EXPECT_EQ(pathsTrashListFinds(home.path()).contains(folder.path()), row.kept != Kept::Nowhere)
+        << "as trash-list reads the Trash";
     QStringList left = folder.leftovers();
     left.removeAll(QStringLiteral(".Trash"));
     left.removeAll(QStringLiteral(".Trash-") + uid());
