@@ -44,8 +44,9 @@ struct TrashRow
     const char *name;
     Start start;
     Disk disk;
-    // Prepares the Trash before the program starts: the picture's folder (the top of
-    // its file system, for a disk of its own), the home folder, and a folder elsewhere.
+    // Prepares the Trash, or the picture, before the program starts: the picture's
+    // folder (the top of its file system, for a disk of its own), the home folder, and a
+    // folder elsewhere.
     void (*prepare)(const QString &folder, const QString &home, const QString &elsewhere);
     Kept kept;
     // The name the old picture is kept under.
@@ -101,6 +102,18 @@ void homeTrashHoldsTheName(const QString &, const QString &home, const QString &
     writeBytes(trash + QStringLiteral("/files/") + name, "an earlier picture");
     writeBytes(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"),
                "[Trash Info]\nPath=/elsewhere/sea%20view%20%C3%A9.png\nDeletionDate=2026-01-02T03:04:05\n");
+}
+
+// The picture has a second name beside it, which is to keep the old picture.
+const QString AnotherName = QStringLiteral("another name.png");
+
+void pictureWithAnotherName(const QString &folder, const QString &, const QString &)
+{
+    const QDir pictures(folder);
+    if (::link(QFile::encodeName(pictures.filePath(QFile::decodeName(PictureName))).constData(),
+               QFile::encodeName(pictures.filePath(AnotherName)).constData())
+        != 0)
+        throw std::runtime_error("cannot give the picture another name");
 }
 
 class KeepOriginal : public OnDisplay<::testing::TestWithParam<TrashRow>>
@@ -173,6 +186,10 @@ TEST_P(KeepOriginal, KeepsTheOldPictureInItsTrashOrNowhere)
     EXPECT_EQ(pathsTrashListFinds(home.path()).contains(folder.path()), row.kept != Kept::Nowhere)
         << "as trash-list reads the Trash";
     QStringList left = folder.leftovers();
+    if (left.removeAll(AnotherName) > 0) {
+        EXPECT_TRUE(readBytes(QDir(folder.folder()).filePath(AnotherName)) == folder.originalBytes())
+            << "the picture's other name no longer holds the old picture";
+    }
     left.removeAll(QStringLiteral(".Trash"));
     left.removeAll(QStringLiteral(".Trash-") + uid());
     EXPECT_EQ(left.join(QLatin1Char(' ')).toStdString(), "") << "left beside the picture";
@@ -184,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrashRow{"HomeFileSystem", Start::Desktop, Disk::Home, nothingToPrepare, Kept::HomeTrash},
         TrashRow{"HomeTrashHoldsTheName", Start::Desktop, Disk::Home, homeTrashHoldsTheName, Kept::HomeTrash,
                  "sea view \xC3\xA9.2.png"},
+        TrashRow{"PictureWithAnotherName", Start::Desktop, Disk::Home, pictureWithAnotherName, Kept::HomeTrash},
         TrashRow{"OtherFileSystem", Start::Desktop, Disk::OwnTmpfs, nothingToPrepare, Kept::OwnTrash},
         TrashRow{"OtherFileSystemWithSharedTrash", Start::Desktop, Disk::OwnTmpfs, sharedTrash, Kept::SharedTrash},
         TrashRow{"SharedTrashNotSticky", Start::Desktop, Disk::OwnTmpfs, sharedTrashNotSticky, Kept::OwnTrash},
