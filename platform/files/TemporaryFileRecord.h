@@ -43,7 +43,7 @@ public:
     };
     // Takes the record for ever, removes a noted file that was not renamed and, with
     // it, the Trash entry of a picture that was not replaced, and says which of the two
-    // the folder holds. For the end of the program only: no save can
-    // create or rename a file afterwards.
+    // the folder holds. For the end of the program only: no save can create or rename a
+    // file afterwards.
     static Ending endSaves();
 };
