@@ -183,8 +183,13 @@ TEST_P(KeepOriginal, KeepsTheOldPictureInItsTrashOrNowhere)
                   expected.join(QLatin1Char(' ')).toStdString())
             << "in " << trash.toStdString();
     }
-    EXPECT_EQ(pathsTrashListFinds(home.path()).contains(folder.path()), row.kept != Kept::Nowhere)
-        << "as trash-list reads the Trash";
+    // trash-list finds the home Trash wherever it runs, but the Trash of a file system it
+    // takes for virtual (a tmpfs, a FUSE mount) only in some versions: there the rows
+    // rest on the reading above.
+    if (row.disk == Disk::Home) {
+        EXPECT_EQ(pathsTrashListFinds(home.path()).contains(folder.path()), row.kept == Kept::HomeTrash)
+            << "as trash-list reads the Trash";
+    }
     QStringList left = folder.leftovers();
     if (left.removeAll(AnotherName) > 0) {
         EXPECT_TRUE(readBytes(QDir(folder.folder()).filePath(AnotherName)) == folder.originalBytes())
