@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <cerrno>
 #include <stdexcept>
 #include <vector>
 
@@ -174,6 +175,22 @@ QString SpawnedFilter::standardOutput()
 {
     m_standardOutput.seek(0);
     return QString::fromLocal8Bit(m_standardOutput.readAll());
+}
+
+bool SpawnedFilter::stop()
+{
+    if (!isRunning())
+        return false;
+    sendSignal(SIGSTOP);
+    int status = 0;
+    while (::waitpid(m_pid, &status, WUNTRACED) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error("cannot wait for the program to stop");
+    if (WIFSTOPPED(status))
+        return true;
+    m_waitStatus = status;
+    m_ended = true;
+    return false;
 }
 
 bool SpawnedFilter::isRunning()

@@ -74,6 +74,9 @@ public:
     pid_t pid() const { return m_pid; }
     // Sends the program the signal.
     void sendSignal(int number) const;
+    // Stops the program where it is: true once it is stopped, false when it had ended
+    // already (an ending process takes the stop without a word).
+    bool stop();
     // What the program wrote to standard output; read once it has ended.
     QString standardOutput();
 

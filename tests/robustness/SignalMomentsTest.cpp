@@ -126,7 +126,8 @@ void write(Scene &scene)
 {
     pressOk(scene);
     waitUntil(scene, "the temporary file", [&] { return !temporaryFile(scene.folder).isEmpty(); });
-    scene.filter.sendSignal(SIGSTOP);
+    if (!scene.filter.stop())
+        throw std::runtime_error("the program ended in the write");
 }
 
 // The rights are copied once the contents are written, then the file is synced and the
@@ -165,11 +166,9 @@ void afterRename(Scene &scene)
     const ino_t original = inodeOf(scene.folder);
     pressOk(scene);
     waitUntil(scene, "the rename", [&] { return pictureReplaced(scene.folder, original); });
-    scene.filter.sendSignal(SIGSTOP);
     // Once the picture is saved the program ends within a few milliseconds, and may
-    // have ended before it could be stopped: a process that has ended takes the stop
-    // without a word, so it is asked whether it still runs.
-    if (!scene.filter.isRunning())
+    // end before it can be stopped.
+    if (!scene.filter.stop())
         throw std::runtime_error("the program ended right after the rename");
 }
 
