@@ -83,7 +83,17 @@ const HeifRow lossyRows[] = {
     {"HeicMonochrome", recipe([](HeifRecipe &r) { r.monochrome = true; })},
     {"HeicGridOf64PixelTiles", recipe([](HeifRecipe &r) { r.gridTile = QSize(64, 64); })},
     {"AvifEightBit420", recipe([](HeifRecipe &r) { r.avif = true; })},
+    {"AvifTenBit420", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10; })},
     {"AvifTenBit422", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "422"; })},
+    {"AvifTenBit444", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "444"; })},
+    {"AvifTenBit420WithAlpha", recipe([](HeifRecipe &r) { r.avif = r.alpha = true, r.bitDepth = 10; })},
+    {"AvifTenBit422WithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.alpha = true, r.bitDepth = 10, r.chroma = "422"; })},
+    {"AvifTenBit444WithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.alpha = true, r.bitDepth = 10, r.chroma = "444"; })},
+    {"AvifTenBitMonochrome", recipe([](HeifRecipe &r) { r.avif = r.monochrome = true, r.bitDepth = 10; })},
+    {"AvifTwelveBitMonochromeWithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.monochrome = r.alpha = true, r.bitDepth = 12; })},
     {"AvifTwelveBit444WithMetadata",
      recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 12, r.chroma = "444", withMetadata(r); })},
 };
@@ -94,6 +104,11 @@ const HeifRow losslessRows[] = {
     {"AvifLosslessPremultipliedAlpha",
      recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = r.premultiplied = true; })},
     {"AvifLosslessTwelveBit", recipe([](HeifRecipe &r) { r.avif = r.lossless = true, r.bitDepth = 12; })},
+    {"AvifLosslessTenBit", recipe([](HeifRecipe &r) { r.avif = r.lossless = true, r.bitDepth = 10; })},
+    {"AvifLosslessTenBitWithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = true, r.bitDepth = 10; })},
+    {"AvifLosslessTwelveBitWithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = true, r.bitDepth = 12; })},
 };
 
 class HeifVariant : public ::testing::TestWithParam<HeifRow>
@@ -259,23 +274,12 @@ QByteArray declaringWidth(QByteArray file, quint32 width)
     return file;
 }
 
-// A ten-bit AVIF that says it is 4:2:0, which libheif would hand libaom in a profile
-// that aborts it: made from a 4:2:2 one, since this libheif writes no other.
-QByteArray tenBitAvifSaying420()
-{
-    QByteArray file = heifOf([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "422"; });
-    const qsizetype av1C = file.indexOf("av1C");
-    file[av1C + 4 + 2] = char(file[av1C + 4 + 2] | 0x04); // chroma_subsampling_y
-    return file;
-}
-
 const RefusedFile refusedFiles[] = {
     {"TwoTopLevelPictures", [] { return heifOf([](HeifRecipe &r) { r.twoImages = true; }); },
      DecodeProblem::SeveralPictures},
     {"ImageSequenceBrand", [] { return withBrandReplaced(heifOf([](HeifRecipe &) {}), "mif1", "msf1"); },
      DecodeProblem::SeveralPictures},
     {"CutShort", [] { return heifOf([](HeifRecipe &) {}).chopped(200); }, DecodeProblem::Damaged},
-    {"TenBitAvifOtherThan422", tenBitAvifSaying420, DecodeProblem::UnsupportedVariant},
     {"DeclaresFortyThousandPixelsWide", [] { return declaringWidth(heifOf([](HeifRecipe &) {}), 40000); },
      DecodeProblem::TooLarge},
 };

@@ -88,16 +88,6 @@ void readColourDescription(const heif_image_handle *handle, HeifVariant &variant
     }
 }
 
-// libheif 1.15 asks libaom for AV1's professional profile for every ten-bit picture
-// it codes, which libaom can write only as lossy 4:2:2 and otherwise aborts on, the
-// alpha plane (monochrome) included. Such a file is refused before the dialog opens
-// rather than written at another depth or sampling.
-bool av1EncoderWrites(const HeifVariant &variant)
-{
-    return variant.compression != heif_compression_AV1 || variant.bitDepth != 10
-        || (variant.chroma == HeifChroma::Yuv422 && !variant.lossless && !variant.alpha);
-}
-
 // RGB coded as it is (the identity matrix) has no chroma to subsample: a file that
 // says both is one libheif reads but no encoder writes back.
 bool samplingFitsTheMatrix(const HeifVariant &variant)
@@ -128,7 +118,7 @@ std::shared_ptr<HeifVariant> variantOf(const QByteArray &file, const QList<QByte
     variant->exif = exifBlock(metadataBlock(handle, "Exif"));
     variant->xmp = metadataBlock(handle, "mime", "application/rdf+xml");
     variant->thumbnailSide = thumbnailSide(handle);
-    if (!av1EncoderWrites(*variant) || !samplingFitsTheMatrix(*variant))
+    if (!samplingFitsTheMatrix(*variant))
         throw DecodeFailure(DecodeProblem::UnsupportedVariant);
     return variant;
 }
