@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <libheif/heif.h>
+#include <libheif/heif_items.h>
 
 namespace {
 
@@ -238,6 +239,38 @@ QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe)
     return bytes;
 }
 
+std::ostream &operator<<(std::ostream &out, const HeifGridLayout &grid)
+{
+    return out << grid.columns << " x " << grid.rows << " tiles of " << grid.tile.width() << " x " << grid.tile.height()
+               << ", " << grid.hiddenTiles << " hidden";
+}
+
+namespace {
+
+HeifGridLayout gridLayout(const heif_context *context, const heif_image_handle *handle)
+{
+    HeifGridLayout grid;
+    const heif_item_id id = heif_image_handle_get_item_id(handle);
+    if (heif_item_get_item_type(context, id) != heif_fourcc('g', 'r', 'i', 'd'))
+        return grid;
+    heif_image_tiling tiling{};
+    heif_image_handle_get_image_tiling(handle, 0, &tiling);
+    grid.columns = int(tiling.num_columns);
+    grid.rows = int(tiling.num_rows);
+    grid.tile = QSize(int(tiling.tile_width), int(tiling.tile_height));
+    for (uint32_t y = 0; y < tiling.num_rows; ++y) {
+        for (uint32_t x = 0; x < tiling.num_columns; ++x) {
+            heif_item_id tile = 0;
+            if (heif_image_handle_get_grid_image_tile_id(handle, 0, x, y, &tile).code == heif_error_Ok
+                && heif_item_is_item_hidden(context, tile))
+                ++grid.hiddenTiles;
+        }
+    }
+    return grid;
+}
+
+} // namespace
+
 HeifFacts heifFacts(const QByteArray &file)
 {
     HeifFacts facts;
@@ -255,6 +288,7 @@ HeifFacts heifFacts(const QByteArray &file)
     facts.alpha = heif_image_handle_has_alpha_channel(handle);
     facts.premultiplied = heif_image_handle_is_premultiplied_alpha(handle);
     facts.thumbnails = heif_image_handle_get_number_of_thumbnails(handle);
+    facts.grid = gridLayout(context, handle);
     heif_color_profile_nclx *nclx = nullptr;
     if (heif_image_handle_get_nclx_color_profile(handle, &nclx).code == heif_error_Ok) {
         facts.primaries = nclx->color_primaries;

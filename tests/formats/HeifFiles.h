@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <ostream>
 #include <vector>
 
 // HEIC and AVIF files written and read with libheif itself, as phones and heif-enc make
@@ -36,6 +37,16 @@ struct HeifRecipe
 // tile's coded picture and the first tile's decoder configuration and colour.
 QByteArray heifFile(const QImage &picture, const HeifRecipe &recipe);
 
+// How a grid is laid out; all zero for one picture.
+struct HeifGridLayout
+{
+    int columns = 0, rows = 0;
+    QSize tile;
+    int hiddenTiles = 0;
+    bool operator==(const HeifGridLayout &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const HeifGridLayout &grid);
+
 // What the saved file says of itself.
 struct HeifFacts
 {
@@ -49,6 +60,7 @@ struct HeifFacts
     int primaries = -1, transfer = -1, matrix = -1, fullRange = -1; // -1: no nclx
     int maxContentLight = -1, maxAverageLight = -1; // -1: no clli
     QByteArray icc, exif, xmp;
+    HeifGridLayout grid;
 };
 
 HeifFacts heifFacts(const QByteArray &file);

@@ -126,6 +126,7 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     const HeifFacts before = heifFacts(file), after = heifFacts(saved);
     ASSERT_EQ(before.topLevelImages, 1) << "the fixture";
     ASSERT_EQ(before.primaries, recipe().nclx ? recipe().primaries : -1) << "the fixture's nclx";
+    ASSERT_EQ(before.grid.tile, recipe().gridTile) << "the fixture's grid";
     EXPECT_EQ(after.topLevelImages, 1);
     EXPECT_EQ(after.avif, before.avif);
     EXPECT_EQ(after.bitDepth, before.bitDepth);
@@ -140,6 +141,7 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     EXPECT_EQ(after.thumbnails, before.thumbnails);
     EXPECT_EQ(after.maxContentLight, before.maxContentLight);
     EXPECT_EQ(after.maxAverageLight, before.maxAverageLight);
+    EXPECT_EQ(after.grid, before.grid);
 }
 
 TEST_P(HeifVariant, OkAtZeroKeepsThePicture)

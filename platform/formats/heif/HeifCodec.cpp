@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <libheif/heif_items.h>
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -71,6 +73,17 @@ int thumbnailSide(const heif_image_handle *handle)
     return std::max(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail));
 }
 
+// Tiles as the picture is shown, turned and cropped as it is.
+QSize gridTile(const heif_context *context, const heif_image_handle *handle)
+{
+    if (heif_item_get_item_type(context, heif_image_handle_get_item_id(handle)) != heif_fourcc('g', 'r', 'i', 'd'))
+        return {};
+    heif_image_tiling tiling{};
+    if (heif_image_handle_get_image_tiling(handle, 1, &tiling).code != heif_error_Ok)
+        return {};
+    return QSize(int(tiling.tile_width), int(tiling.tile_height));
+}
+
 void readColourDescription(const heif_image_handle *handle, HeifVariant &variant)
 {
     heif_color_profile_nclx *nclx = nullptr;
@@ -97,7 +110,7 @@ bool samplingFitsTheMatrix(const HeifVariant &variant)
 }
 
 std::shared_ptr<HeifVariant> variantOf(const QByteArray &file, const QList<QByteArray> &brands,
-                                       const heif_image_handle *handle)
+                                       const heif_context *context, const heif_image_handle *handle)
 {
     auto variant = std::make_shared<HeifVariant>();
     const HeifCodedPrimary coded = codedPrimary(file);
@@ -118,6 +131,7 @@ std::shared_ptr<HeifVariant> variantOf(const QByteArray &file, const QList<QByte
     variant->exif = exifBlock(metadataBlock(handle, "Exif"));
     variant->xmp = metadataBlock(handle, "mime", "application/rdf+xml");
     variant->thumbnailSide = thumbnailSide(handle);
+    variant->gridTile = gridTile(context, handle);
     if (!samplingFitsTheMatrix(*variant))
         throw DecodeFailure(DecodeProblem::UnsupportedVariant);
     return variant;
@@ -171,7 +185,7 @@ Picture HeifCodec::decode(const QByteArray &file) const
     const HeifImageHandle handle = primaryHandle(context.get());
     checkDeclaredSize(QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())));
 
-    std::shared_ptr<HeifVariant> variant = variantOf(file, brands, handle.get());
+    std::shared_ptr<HeifVariant> variant = variantOf(file, brands, context.get(), handle.get());
     const HeifImage decoded = decodedImage(handle.get(), *variant);
     readPictureProperties(decoded.get(), *variant);
     HeifPixels pixels = picturePixels(decoded.get(), *variant);
@@ -190,13 +204,12 @@ QByteArray HeifCodec::encode(const Picture &picture) const
 {
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
     const int quality = variant.lossless ? 0 : estimatedQuality(variant);
-    const HeifImage image = heifImageOf(picture.image, picture.deep, variant);
     const QSize size = picture.image.size();
     HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp)};
-    // libheif 1.15 refuses a thumbnail no smaller than the picture and crashes scaling
-    // the picture to one a pixel thin, as a damaged file may declare: then none is made.
+    // A thumbnail no smaller than the picture, or one a few pixels thin (as a damaged
+    // file may declare), would show nothing the picture does not: then none is made.
     const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
     if (variant.thumbnailSide < longer && qint64(shorter) * variant.thumbnailSide / longer >= ThinnestThumbnail)
         extras.thumbnailSide = variant.thumbnailSide;
-    return HeifWriter(variant).encoded(image.get(), quality, extras);
+    return HeifWriter(variant).encoded(picture.image, picture.deep, quality, extras);
 }

@@ -2,7 +2,6 @@
 #include "HeifQuality.h"
 
 #include "HeifItemBoxes.h"
-#include "HeifPixels.h"
 #include "HeifWriter.h"
 
 #include <algorithm>
@@ -45,7 +44,6 @@ int estimatedQuality(const HeifVariant &variant)
     if (variant.codedBytes <= 0 || variant.qualitySample.isNull())
         return DefaultQuality;
     const double target = double(variant.codedBytes) * variant.qualitySampleShare;
-    const HeifImage pixels = heifImageOf(variant.qualitySample, variant.qualitySampleDeep, variant);
     const HeifWriter writer(variant);
 
     // Closed in on from both sides: once one quality gave too little and another too
@@ -59,8 +57,8 @@ int estimatedQuality(const HeifVariant &variant)
     int quality = DefaultQuality, best = quality;
     double bestMiss = INFINITY;
     for (int trial = 0; trial < MaxTrials; ++trial) {
-        const double coded
-            = double(std::max<qint64>(1, codedPrimary(writer.encoded(pixels.get(), quality)).codedBytes));
+        const double coded = double(std::max<qint64>(
+            1, codedPrimary(writer.encoded(variant.qualitySample, variant.qualitySampleDeep, quality)).codedBytes));
         const double miss = std::log(coded / target);
         if (std::abs(miss) < bestMiss) {
             bestMiss = std::abs(miss);

@@ -26,6 +26,8 @@ struct HeifVariant : FormatVariant
     heif_color_profile_type iccType = heif_color_profile_type_prof;
     QByteArray exif, xmp;
     int thumbnailSide = 0; // the longer side of the file's thumbnail; 0 for none
+    // The size of the tiles the picture was a grid of, upright; empty for one picture.
+    QSize gridTile;
     // What an HDR picture says of its light and of the display it was mastered on, and
     // the shape of its pixels: properties of the picture that the swirl leaves true.
     std::optional<heif_content_light_level> lightLevel;
