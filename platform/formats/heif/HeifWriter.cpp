@@ -2,9 +2,13 @@
 #include "HeifWriter.h"
 
 #include "HeifErrors.h"
+#include "HeifItemBoxes.h"
 #include "HeifPixels.h"
 
 #include <QThread>
+
+#include <libheif/heif_items.h>
+#include <libheif/heif_properties.h>
 
 #include <new>
 
@@ -143,6 +147,39 @@ void HeifWriter::addThumbnail(heif_context *context, const heif_image_handle *pr
     heif_image_handle_release(thumbnail);
 }
 
+// Coded as its own variant says, then tied to the primary as its auxiliary picture with
+// the properties and metadata items it had; hidden, as phones mark it.
+heif_item_id HeifWriter::addAuxiliary(heif_context *context, const heif_image_handle *primary,
+                                      const HeifAuxiliaryPicture &picture)
+{
+    const HeifAuxiliary &auxiliary = *picture.auxiliary;
+    const HeifImageHandle handle
+        = HeifWriter(*auxiliary.variant).added(context, picture.image, picture.deep, picture.quality);
+    const heif_item_id id = heif_image_handle_get_item_id(handle.get());
+    checkEncoded(heif_context_add_item_reference(context, heif_fourcc('a', 'u', 'x', 'l'), id,
+                                                 heif_image_handle_get_item_id(primary)));
+    for (const HeifPropertyBox &property : auxiliary.properties) {
+        // An extended type's own 16 bytes lead its payload; libheif takes them apart.
+        constexpr qsizetype UuidSize = 16;
+        const bool extended = property.type == "uuid";
+        if (property.type.size() != 4 || (extended && property.payload.size() < UuidSize))
+            continue;
+        const QByteArray payload = extended ? property.payload.sliced(UuidSize) : property.payload;
+        const auto *type = reinterpret_cast<const uint8_t *>(property.type.constData());
+        checkEncoded(heif_item_add_raw_property(
+            context, id, heif_fourcc(type[0], type[1], type[2], type[3]),
+            extended ? reinterpret_cast<const uint8_t *>(property.payload.constData()) : nullptr,
+            reinterpret_cast<const uint8_t *>(payload.constData()), size_t(payload.size()), property.essential,
+            nullptr));
+    }
+    for (const HeifMetadataItem &item : auxiliary.metadata) {
+        checkEncoded(heif_context_add_generic_metadata(
+            context, handle.get(), item.data.constData(), int(item.data.size()), item.type.constData(),
+            item.contentType.isEmpty() ? nullptr : item.contentType.constData()));
+    }
+    return id;
+}
+
 QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int quality, const HeifFileExtras &extras) const
 {
     const HeifContext context(heif_context_alloc());
@@ -159,8 +196,12 @@ QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int qual
         checkEncoded(heif_context_add_XMP_metadata(context.get(), primary.get(), extras.xmp.constData(),
                                                    int(extras.xmp.size())));
 
+    QList<quint64> hidden;
+    for (const HeifAuxiliaryPicture &auxiliary : extras.auxiliaries)
+        hidden.append(addAuxiliary(context.get(), primary.get(), auxiliary));
+
     QByteArray bytes;
     heif_writer writer{1, appended};
     checkEncoded(heif_context_write(context.get(), &writer, &bytes));
-    return bytes;
+    return hidden.isEmpty() ? bytes : withHiddenItems(std::move(bytes), hidden);
 }

@@ -7,11 +7,22 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <vector>
+
+// An auxiliary picture to write, as its variant says, at quality (ignored when lossless).
+struct HeifAuxiliaryPicture
+{
+    const HeifAuxiliary *auxiliary = nullptr;
+    QImage image, deep;
+    int quality = 0;
+};
+
 // What a file holds beside its primary picture; nothing by default.
 struct HeifFileExtras
 {
     int thumbnailSide = 0; // a thumbnail made from the picture, this long; 0 for none
     QByteArray exif, xmp;
+    std::vector<HeifAuxiliaryPicture> auxiliaries;
 };
 
 // Encodes pictures into HEIF files as the variant says: its codec, sampling, grid of
@@ -34,6 +45,8 @@ private:
     HeifEncodingOptions encodingOptions(std::optional<heif_color_profile_nclx> &nclx) const;
     HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep,
                               heif_encoder *encoder) const;
+    static heif_item_id addAuxiliary(heif_context *context, const heif_image_handle *primary,
+                                     const HeifAuxiliaryPicture &picture);
     void addThumbnail(heif_context *context, const heif_image_handle *primary, const QImage &image, const QImage &deep,
                       int side, int quality) const;
 
