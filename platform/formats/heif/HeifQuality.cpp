@@ -44,7 +44,11 @@ int estimatedQuality(const HeifVariant &variant)
     if (variant.codedBytes <= 0 || variant.qualitySample.isNull())
         return DefaultQuality;
     const double target = double(variant.codedBytes) * variant.qualitySampleShare;
-    const HeifWriter writer(variant);
+    // libheif codes a grid's tiles one after another, each on a few cores: the sample is
+    // coded as one picture, on all of them, at a cost in size of a few per cent at most.
+    HeifVariant single = variant;
+    single.gridTile = QSize();
+    const HeifWriter writer(single);
 
     // Closed in on from both sides: once one quality gave too little and another too
     // much, the next lies between them, near where the logarithm of size crosses the target's.
