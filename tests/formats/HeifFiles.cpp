@@ -7,6 +7,8 @@
 #include <libheif/heif_items.h>
 #include <libheif/heif_properties.h>
 
+#include <map>
+
 namespace {
 
 heif_error collected(heif_context *, const void *data, size_t size, void *bytes)
@@ -290,8 +292,16 @@ QByteArray phoneFile(const QImage &picture, const HeifRecipe &recipe)
         const QSize tile = recipe.gridTile;
         const int columns = (picture.width() + tile.width() - 1) / tile.width();
         const int rows = (picture.height() + tile.height() - 1) / tile.height();
+        // libheif would turn each tile as well: the grid alone is turned, by its own 'irot'.
+        heif_encoding_options *unturned = recipeOptions(recipe, nclx);
+        unturned->image_orientation = heif_orientation_normal;
         heif_context_add_grid_image(context, uint32_t(picture.width()), uint32_t(picture.height()), uint32_t(columns),
-                                    uint32_t(rows), options, &primary);
+                                    uint32_t(rows), unturned, &primary);
+        heif_encoding_options_free(unturned);
+        const std::map<int, uint8_t> anticlockwiseQuarters{{3, 2}, {6, 3}, {8, 1}};
+        if (const auto turn = anticlockwiseQuarters.find(recipe.orientation); turn != anticlockwiseQuarters.end())
+            heif_item_add_raw_property(context, heif_image_handle_get_item_id(primary), heif_fourcc('i', 'r', 'o', 't'),
+                                       nullptr, &turn->second, 1, 1, nullptr);
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
                 heif_image *image = recipeImage(

@@ -156,6 +156,10 @@ const HeifRow phoneRows[] = {
                               a.xmp = editorXmp(1, PictureSize);
                           })};
      })},
+    {"HeicTurnedGridOfOblongTilesWithDepthMap", recipe([](HeifRecipe &r) {
+         r.orientation = 6, r.gridTile = QSize(96, 64);
+         r.auxiliaries = {auxiliary(DepthMap)};
+     })},
     {"AvifTenBitWithTenBitDepthMap", recipe([](HeifRecipe &r) {
          r.avif = true, r.bitDepth = 10;
          r.auxiliaries = {auxiliary(DepthMap, [](HeifAuxiliaryRecipe &a) { a.bitDepth = 10; })};
@@ -192,7 +196,13 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     EXPECT_EQ(after.thumbnails, before.thumbnails);
     EXPECT_EQ(after.maxContentLight, before.maxContentLight);
     EXPECT_EQ(after.maxAverageLight, before.maxAverageLight);
-    EXPECT_EQ(after.grid, before.grid);
+    // A turned grid is stored upright: its rows are the columns it had.
+    HeifGridLayout uprightGrid = before.grid;
+    if (recipe().orientation == 6) {
+        std::swap(uprightGrid.columns, uprightGrid.rows);
+        uprightGrid.tile.transpose();
+    }
+    EXPECT_EQ(after.grid, uprightGrid);
     ASSERT_EQ(before.auxiliaries.size(), recipe().auxiliaries.size()) << "the fixture's auxiliary pictures";
     ASSERT_EQ(after.auxiliaries.size(), before.auxiliaries.size());
     for (size_t i = 0; i < before.auxiliaries.size(); ++i) {
