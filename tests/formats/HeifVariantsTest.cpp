@@ -227,7 +227,9 @@ TEST_P(HeifVariant, OkAtZeroKeepsThePicture)
                                                   << " of pixel " << (differs.first - after.begin()) / channels << ": "
                                                   << *differs.first << " instead of " << *differs.second;
     } else {
-        EXPECT_GE(psnr(decodedPixels(saved), decodedPixels(file)), 38);
+        const double kept = psnr(decodedPixels(saved), decodedPixels(file));
+        std::cout << GetParam().name << ": PSNR " << kept << " dB at value 0\n";
+        EXPECT_GE(kept, 38);
         EXPECT_LE(std::abs(double(saved.size()) / double(file.size()) - 1), 0.15)
             << saved.size() << " bytes saved from " << file.size();
     }
@@ -237,10 +239,13 @@ TEST_P(HeifVariant, OkAtSixtyIsTheSwirlOfTheOriginal)
 {
     const QByteArray file = original();
     const QImage swirled = decodedPixels(savedAfterOk(file, 60)), expected = literalSwirl(decodedPixels(file), 60);
-    if (recipe().lossless)
+    if (recipe().lossless) {
         EXPECT_TRUE(samePixels(swirled, expected));
-    else
-        EXPECT_GE(psnr(swirled, expected), 32);
+    } else {
+        const double near = psnr(swirled, expected);
+        std::cout << GetParam().name << ": PSNR " << near << " dB against the literal swirl at value 60\n";
+        EXPECT_GE(near, 32);
+    }
 }
 
 TEST_P(HeifVariant, OkKeepsTheMetadataAsTheResultNeedsIt)
