@@ -43,7 +43,7 @@ install_missing() {
 install_missing
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target vorlix_ok_job plain_qt_job empty_window_job floor_job make_picture vorlix_bench >/dev/null
+cmake --build "$build" --target vorlix_ok_job plain_qt_job empty_window_job floor_job make_picture make_phone_heic vorlix_bench >/dev/null
 
 # ImageMagick 6's own name on Debian, so no other program called convert stands in.
 [ "$peers" = none ] || imagemagick=$(command -v convert-im6.q16 || command -v convert)
@@ -256,20 +256,30 @@ END {
             ms["JpegEncodeStrips " luma] / ms["JpegEncodeLibjpeg " luma], same[luma] == 1 ? "yes" : "NO"
 }'
 
-# HEIC and AVIF, 4000 x 3000 made from the JPEG at heif-enc's default quality: the OK job
-# against libheif's own tools decoding the file and encoding the picture again at that
-# quality (heif-convert, then heif-enc), the floor for a job that must do both.
+# HEIC and AVIF, 4000 x 3000 made from the JPEG at heif-enc's default quality, and a 12 MP
+# HEIC laid out as a phone writes it (4032 x 3024 in 512-pixel tiles, an HDR gain map and
+# a depth map): the OK job against libheif's own tools decoding the file and encoding the
+# picture again at that quality (heif-convert, then heif-enc), the floor for a job that
+# must do both.
+heif_kinds=(heic avif phone)
 for kind in heic avif; do
-    heif-enc -q 50 -o "$work/original.$kind" "$work/original.jpg" >/dev/null
+    heif-enc -q 50 -o "$work/original-$kind.$kind" "$work/original.jpg" >/dev/null
 done
+"$build/bench/make_phone_heic" 4032 3024 "$work/original-phone.heic"
+# heif_file KIND: the file of that kind, named by its own extension.
+heif_file() {
+    local kind=$1
+    echo "original-$kind.${kind/phone/heic}"
+}
 : >"$work/results"
 for run in $(seq "$runs"); do
     echo "HEIF run $run of $runs" >&2
-    for kind in heic avif; do
-        cp "$work/original.$kind" "$work/job.$kind"
-        measure vorlix "$kind" "$build/bench/vorlix_ok_job" "$work/job.$kind" "$twist"
+    for kind in "${heif_kinds[@]}"; do
+        file=$(heif_file "$kind")
+        cp "$work/$file" "$work/job-$file"
+        measure vorlix "$kind" "$build/bench/vorlix_ok_job" "$work/job-$file" "$twist"
         measure heif-tools "$kind" sh -c 'heif-convert "$1" "$2" >/dev/null && heif-enc -q 50 -o "$3" "$2" >/dev/null' \
-            _ "$work/original.$kind" "$work/decoded-$kind.png" "$work/tools.$kind"
+            _ "$work/$file" "$work/decoded-$kind.png" "$work/tools-$file"
     done
 done
 # heif_median TOOL CASE FIELD: the median of that field over the runs.
@@ -278,10 +288,12 @@ heif_median() {
         | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 echo
-echo "HEIF 4000 x 3000, medians: the OK job against heif-convert + heif-enc of the same file"
-for kind in heic avif; do
+echo "HEIF 4000 x 3000 and a 12 MP phone HEIC, medians: the OK job against heif-convert + heif-enc of the same file"
+for kind in "${heif_kinds[@]}"; do
     ok=$(heif_median vorlix "$kind" 7) tools=$(heif_median heif-tools "$kind" 3)
-    printf '  %-5s OK-exit %6.2f s, whole %6.2f s, cpu %6.2f s; tools %6.2f s, cpu %6.2f s; OK-exit / tools %5.2f x\n' \
-        "$kind" "$ok" "$(heif_median vorlix "$kind" 3)" "$(heif_median vorlix "$kind" 4)" "$tools" \
-        "$(heif_median heif-tools "$kind" 4)" "$(awk -v a="$ok" -v b="$tools" 'BEGIN { print a / b }')"
+    peak=$(heif_median vorlix "$kind" 5) tools_peak=$(heif_median heif-tools "$kind" 5)
+    printf '  %-5s OK-exit %6.2f s, whole %6.2f s, cpu %6.2f s, peak %5.0f MiB; tools %6.2f s, cpu %6.2f s, peak %5.0f MiB; OK-exit / tools %5.2f x, peak / tools %5.2f x\n' \
+        "$kind" "$ok" "$(heif_median vorlix "$kind" 3)" "$(heif_median vorlix "$kind" 4)" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" \
+        "$tools" "$(heif_median heif-tools "$kind" 4)" "$(awk -v p="$tools_peak" 'BEGIN { print p / 1024 }')" \
+        "$(awk -v a="$ok" -v b="$tools" 'BEGIN { print a / b }')" "$(awk -v a="$peak" -v b="$tools_peak" 'BEGIN { print a / b }')"
 done

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -25,16 +26,18 @@ constexpr QSize PictureSize(160, 120);
 // A photo at sixteen bits a channel whose low bits vary from pixel to pixel, so that a
 // deep file's samples below its top eight bits are never all alike; with alpha, a soft
 // elliptical cut-out.
-QImage deepPhoto(bool alpha)
+QImage deepPhoto(bool alpha, QSize size = PictureSize)
 {
-    const QImage photo = photoLikePicture(PictureSize.width(), PictureSize.height());
-    QImage deep(PictureSize, QImage::Format_RGBA64);
+    const QImage photo = photoLikePicture(size.width(), size.height());
+    QImage deep(size, QImage::Format_RGBA64);
     for (int y = 0; y < deep.height(); ++y) {
         auto *row = reinterpret_cast<QRgba64 *>(deep.scanLine(y));
         for (int x = 0; x < deep.width(); ++x) {
             const QRgb p = photo.pixel(x, y);
             const auto wide = [&](int value) { return quint16(value << 8 | ((x * 37 + y * 11 + value) & 0xFF)); };
-            const double dx = (x - 80) / 70.0, dy = (y - 60) / 50.0, r = std::sqrt(dx * dx + dy * dy);
+            const double dx = (x - size.width() / 2.0) / (size.width() * 0.44);
+            const double dy = (y - size.height() / 2.0) / (size.height() * 0.42);
+            const double r = std::sqrt(dx * dx + dy * dy);
             const quint16 a = alpha ? quint16(qBound(0, int((1.1 - r) * 65535 / 0.2), 65535)) : 0xFFFF;
             row[x] = QRgba64::fromRgba64(wide(qRed(p)), wide(qGreen(p)), wide(qBlue(p)), a);
         }
@@ -46,6 +49,7 @@ struct HeifRow
 {
     const char *name;
     HeifRecipe recipe;
+    QSize size = PictureSize;
 };
 
 std::ostream &operator<<(std::ostream &out, const HeifRow &row)
@@ -83,7 +87,17 @@ const HeifRow lossyRows[] = {
     {"HeicMonochrome", recipe([](HeifRecipe &r) { r.monochrome = true; })},
     {"HeicGridOf64PixelTiles", recipe([](HeifRecipe &r) { r.gridTile = QSize(64, 64); })},
     {"AvifEightBit420", recipe([](HeifRecipe &r) { r.avif = true; })},
+    {"AvifTenBit420", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10; })},
     {"AvifTenBit422", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "422"; })},
+    {"AvifTenBit444", recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "444"; })},
+    {"AvifTenBit420WithAlpha", recipe([](HeifRecipe &r) { r.avif = r.alpha = true, r.bitDepth = 10; })},
+    {"AvifTenBit422WithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.alpha = true, r.bitDepth = 10, r.chroma = "422"; })},
+    {"AvifTenBit444WithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.alpha = true, r.bitDepth = 10, r.chroma = "444"; })},
+    {"AvifTenBitMonochrome", recipe([](HeifRecipe &r) { r.avif = r.monochrome = true, r.bitDepth = 10; })},
+    {"AvifTwelveBitMonochromeWithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.monochrome = r.alpha = true, r.bitDepth = 12; })},
     {"AvifTwelveBit444WithMetadata",
      recipe([](HeifRecipe &r) { r.avif = true, r.bitDepth = 12, r.chroma = "444", withMetadata(r); })},
 };
@@ -94,13 +108,69 @@ const HeifRow losslessRows[] = {
     {"AvifLosslessPremultipliedAlpha",
      recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = r.premultiplied = true; })},
     {"AvifLosslessTwelveBit", recipe([](HeifRecipe &r) { r.avif = r.lossless = true, r.bitDepth = 12; })},
+    {"AvifLosslessTenBit", recipe([](HeifRecipe &r) { r.avif = r.lossless = true, r.bitDepth = 10; })},
+    {"AvifLosslessTenBitWithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = true, r.bitDepth = 10; })},
+    {"AvifLosslessTwelveBitWithAlpha",
+     recipe([](HeifRecipe &r) { r.avif = r.lossless = r.alpha = true, r.bitDepth = 12; })},
+};
+
+constexpr const char *GainMap = "urn:com:apple:photo:2020:aux:hdrgainmap";
+constexpr const char *DepthMap = "urn:mpeg:hevc:2015:auxid:2";
+constexpr const char *PortraitMatte = "urn:com:apple:photo:2018:aux:portraiteffectsmatte";
+
+HeifAuxiliaryRecipe auxiliary(const char *type, std::function<void(HeifAuxiliaryRecipe &)> change = {})
+{
+    HeifAuxiliaryRecipe result;
+    result.type = type;
+    if (change)
+        change(result);
+    return result;
+}
+
+// Shaped as phones write them: 512-pixel tiles, an HDR gain map in colour at half the
+// size with an XMP item of its own, grey depth maps and mattes.
+const HeifRow phoneRows[] = {
+    {"HeicGridOf512TilesWithGainMapAndDepthMap", recipe([](HeifRecipe &r) {
+         r.gridTile = QSize(512, 512);
+         r.icc = smallIccProfile(), r.nclx = false;
+         r.xmp = editorXmp(1, QSize(1024, 512));
+         r.auxiliaries = {auxiliary(GainMap,
+                                    [](HeifAuxiliaryRecipe &a) {
+                                        a.monochrome = false;
+                                        a.xmp = editorXmp(1, QSize(512, 256));
+                                    }),
+                          auxiliary(DepthMap, [](HeifAuxiliaryRecipe &a) { a.divisor = 4; })};
+     }),
+     QSize(1024, 512)},
+    {"HeicGridCroppedInItsLastRowAndColumnWithGainMap", recipe([](HeifRecipe &r) {
+         r.gridTile = QSize(512, 512);
+         r.auxiliaries = {auxiliary(GainMap, [](HeifAuxiliaryRecipe &a) { a.monochrome = false; })};
+     }),
+     QSize(1100, 620)},
+    {"HeicWithDepthMapAndAlpha", recipe([](HeifRecipe &r) { r.alpha = true, r.auxiliaries = {auxiliary(DepthMap)}; })},
+    {"HeicTurnedWithDepthMapAndMatte", recipe([](HeifRecipe &r) {
+         r.orientation = 6;
+         r.auxiliaries = {auxiliary(DepthMap), auxiliary(PortraitMatte, [](HeifAuxiliaryRecipe &a) {
+                              a.divisor = 1, a.subtype = QByteArray("\x01\x02\x03", 3);
+                              a.xmp = editorXmp(1, PictureSize);
+                          })};
+     })},
+    {"HeicTurnedGridOfOblongTilesWithDepthMap", recipe([](HeifRecipe &r) {
+         r.orientation = 6, r.gridTile = QSize(96, 64);
+         r.auxiliaries = {auxiliary(DepthMap)};
+     })},
+    {"AvifTenBitWithTenBitDepthMap", recipe([](HeifRecipe &r) {
+         r.avif = true, r.bitDepth = 10;
+         r.auxiliaries = {auxiliary(DepthMap, [](HeifAuxiliaryRecipe &a) { a.bitDepth = 10; })};
+     })},
 };
 
 class HeifVariant : public ::testing::TestWithParam<HeifRow>
 {
 protected:
     const HeifRecipe &recipe() const { return GetParam().recipe; }
-    QByteArray original() const { return heifFile(deepPhoto(recipe().alpha), recipe()); }
+    QByteArray original() const { return heifFile(deepPhoto(recipe().alpha, GetParam().size), recipe()); }
 };
 
 TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
@@ -111,6 +181,7 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     const HeifFacts before = heifFacts(file), after = heifFacts(saved);
     ASSERT_EQ(before.topLevelImages, 1) << "the fixture";
     ASSERT_EQ(before.primaries, recipe().nclx ? recipe().primaries : -1) << "the fixture's nclx";
+    ASSERT_EQ(before.grid.tile, recipe().gridTile) << "the fixture's grid";
     EXPECT_EQ(after.topLevelImages, 1);
     EXPECT_EQ(after.avif, before.avif);
     EXPECT_EQ(after.bitDepth, before.bitDepth);
@@ -125,6 +196,22 @@ TEST_P(HeifVariant, OkAtZeroKeepsTheVariant)
     EXPECT_EQ(after.thumbnails, before.thumbnails);
     EXPECT_EQ(after.maxContentLight, before.maxContentLight);
     EXPECT_EQ(after.maxAverageLight, before.maxAverageLight);
+    // A turned grid is stored upright: its rows are the columns it had.
+    HeifGridLayout uprightGrid = before.grid;
+    if (recipe().orientation == 6) {
+        std::swap(uprightGrid.columns, uprightGrid.rows);
+        uprightGrid.tile.transpose();
+    }
+    EXPECT_EQ(after.grid, uprightGrid);
+    ASSERT_EQ(before.auxiliaries.size(), recipe().auxiliaries.size()) << "the fixture's auxiliary pictures";
+    ASSERT_EQ(after.auxiliaries.size(), before.auxiliaries.size());
+    for (size_t i = 0; i < before.auxiliaries.size(); ++i) {
+        // Stored upright, as the primary is.
+        HeifAuxiliaryFacts upright = before.auxiliaries[i];
+        if (recipe().orientation == 6)
+            upright.size.transpose();
+        EXPECT_EQ(after.auxiliaries[i], upright) << "auxiliary picture " << i;
+    }
 }
 
 TEST_P(HeifVariant, OkAtZeroKeepsThePicture)
@@ -140,7 +227,9 @@ TEST_P(HeifVariant, OkAtZeroKeepsThePicture)
                                                   << " of pixel " << (differs.first - after.begin()) / channels << ": "
                                                   << *differs.first << " instead of " << *differs.second;
     } else {
-        EXPECT_GE(psnr(decodedPixels(saved), decodedPixels(file)), 38);
+        const double kept = psnr(decodedPixels(saved), decodedPixels(file));
+        std::cout << GetParam().name << ": PSNR " << kept << " dB at value 0\n";
+        EXPECT_GE(kept, 38);
         EXPECT_LE(std::abs(double(saved.size()) / double(file.size()) - 1), 0.15)
             << saved.size() << " bytes saved from " << file.size();
     }
@@ -150,10 +239,13 @@ TEST_P(HeifVariant, OkAtSixtyIsTheSwirlOfTheOriginal)
 {
     const QByteArray file = original();
     const QImage swirled = decodedPixels(savedAfterOk(file, 60)), expected = literalSwirl(decodedPixels(file), 60);
-    if (recipe().lossless)
+    if (recipe().lossless) {
         EXPECT_TRUE(samePixels(swirled, expected));
-    else
-        EXPECT_GE(psnr(swirled, expected), 32);
+    } else {
+        const double near = psnr(swirled, expected);
+        std::cout << GetParam().name << ": PSNR " << near << " dB against the literal swirl at value 60\n";
+        EXPECT_GE(near, 32);
+    }
 }
 
 TEST_P(HeifVariant, OkKeepsTheMetadataAsTheResultNeedsIt)
@@ -168,6 +260,67 @@ TEST_P(HeifVariant, OkKeepsTheMetadataAsTheResultNeedsIt)
 INSTANTIATE_TEST_SUITE_P(Lossy, HeifVariant, ::testing::ValuesIn(lossyRows),
                          [](const auto &info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Lossless, HeifVariant, ::testing::ValuesIn(losslessRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phone, HeifVariant, ::testing::ValuesIn(phoneRows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An auxiliary picture as it lies over the upright primary.
+QImage turnedAsRecipe(const QImage &picture, int orientation)
+{
+    return orientation == 6 ? picture.transformed(QTransform().rotate(90)) : picture;
+}
+
+class PhoneHeifVariant : public HeifVariant
+{ };
+
+// Each is swirled at its own size with the same twist, so that it still lies over the
+// swirled picture: near the literal walk of what it was, far from what it was.
+TEST_P(PhoneHeifVariant, EachAuxiliaryPictureIsSwirledAlong)
+{
+    const QByteArray file = original();
+    const QByteArray saved = savedAfterOk(file, 60);
+    ASSERT_EQ(heifFacts(saved).auxiliaries.size(), recipe().auxiliaries.size());
+    for (int i = 0; i < int(recipe().auxiliaries.size()); ++i) {
+        const QImage before = turnedAsRecipe(heifAuxiliaryPixels(file, i), recipe().orientation);
+        const QImage after = heifAuxiliaryPixels(saved, i);
+        ASSERT_EQ(after.size(), before.size()) << "auxiliary picture " << i;
+        const double swirled = psnr(after, literalSwirl(before, 60)), unswirled = psnr(after, before);
+        std::cout << GetParam().name << " " << recipe().auxiliaries[size_t(i)].type.constData() << ": PSNR " << swirled
+                  << " dB against the literal swirl, " << unswirled << " dB against the original\n";
+        EXPECT_GE(swirled, 32) << "auxiliary picture " << i;
+        EXPECT_LT(unswirled, swirled - 6) << "auxiliary picture " << i;
+    }
+}
+
+// The grey picture's HEVC configuration made to say nine bits a sample, a depth no
+// encoder writes back: the first 'hvcC' whose chroma format is monochrome.
+QByteArray withGreyPictureOfNineBits(QByteArray file)
+{
+    constexpr qsizetype ChromaFormat = 4 + 16, LumaDepth = 4 + 17; // from the box type
+    for (qsizetype at = file.indexOf("hvcC"); at >= 0; at = file.indexOf("hvcC", at + 4)) {
+        if ((quint8(file[at + ChromaFormat]) & 0x03) == 0) {
+            file[at + LumaDepth] = char(0xF8 | 1);
+            break;
+        }
+    }
+    return file;
+}
+
+TEST(HeifAuxiliaryPicture, OneThatCannotBeReadIsLeftOutAndTheFileSaved)
+{
+    HeifRecipe withDepth;
+    withDepth.auxiliaries = {auxiliary(DepthMap)};
+    const QByteArray file = withGreyPictureOfNineBits(heifFile(deepPhoto(false), withDepth));
+    ASSERT_EQ(heifFacts(file).auxiliaries.size(), 1u) << "the fixture";
+
+    const QByteArray saved = savedAfterOk(file, 60);
+
+    EXPECT_EQ(heifFacts(saved).topLevelImages, 1);
+    EXPECT_TRUE(heifFacts(saved).auxiliaries.empty());
+    EXPECT_GE(psnr(decodedPixels(saved), literalSwirl(decodedPixels(file), 60)), 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, PhoneHeifVariant, ::testing::ValuesIn(phoneRows),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Each pixel's colour is its own index, so that after the literal walk each pixel names
@@ -259,23 +412,12 @@ QByteArray declaringWidth(QByteArray file, quint32 width)
     return file;
 }
 
-// A ten-bit AVIF that says it is 4:2:0, which libheif would hand libaom in a profile
-// that aborts it: made from a 4:2:2 one, since this libheif writes no other.
-QByteArray tenBitAvifSaying420()
-{
-    QByteArray file = heifOf([](HeifRecipe &r) { r.avif = true, r.bitDepth = 10, r.chroma = "422"; });
-    const qsizetype av1C = file.indexOf("av1C");
-    file[av1C + 4 + 2] = char(file[av1C + 4 + 2] | 0x04); // chroma_subsampling_y
-    return file;
-}
-
 const RefusedFile refusedFiles[] = {
     {"TwoTopLevelPictures", [] { return heifOf([](HeifRecipe &r) { r.twoImages = true; }); },
      DecodeProblem::SeveralPictures},
     {"ImageSequenceBrand", [] { return withBrandReplaced(heifOf([](HeifRecipe &) {}), "mif1", "msf1"); },
      DecodeProblem::SeveralPictures},
     {"CutShort", [] { return heifOf([](HeifRecipe &) {}).chopped(200); }, DecodeProblem::Damaged},
-    {"TenBitAvifOtherThan422", tenBitAvifSaying420, DecodeProblem::UnsupportedVariant},
     {"DeclaresFortyThousandPixelsWide", [] { return declaringWidth(heifOf([](HeifRecipe &) {}), 40000); },
      DecodeProblem::TooLarge},
 };

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifCodec.h"
 
+#include "HeifAuxiliaries.h"
 #include "HeifErrors.h"
 #include "HeifFileType.h"
 #include "HeifHandles.h"
-#include "HeifItemBoxes.h"
-#include "HeifPixels.h"
+#include "HeifPictureReader.h"
 #include "HeifQuality.h"
 #include "HeifVariant.h"
 #include "HeifWriter.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int DeepestBits = 12; // the most either encoder writes
 constexpr int ThinnestThumbnail = 8;
 
 HeifImageHandle primaryHandle(heif_context *context)
@@ -71,88 +70,6 @@ int thumbnailSide(const heif_image_handle *handle)
     return std::max(heif_image_handle_get_width(thumbnail), heif_image_handle_get_height(thumbnail));
 }
 
-void readColourDescription(const heif_image_handle *handle, HeifVariant &variant)
-{
-    heif_color_profile_nclx *nclx = nullptr;
-    const heif_error nclxRead = heif_image_handle_get_nclx_color_profile(handle, &nclx);
-    // libheif hands over the profile even when it refuses the values in it.
-    const HeifNclx owned(nclx);
-    if (nclxRead.code == heif_error_Ok && nclx)
-        variant.nclx = *nclx;
-    const size_t iccSize = heif_image_handle_get_raw_color_profile_size(handle);
-    if (iccSize > 0) {
-        variant.icc = QByteArray(qsizetype(iccSize), Qt::Uninitialized);
-        checkDecoded(heif_image_handle_get_raw_color_profile(handle, variant.icc.data()));
-        if (heif_image_handle_get_color_profile_type(handle) == heif_color_profile_type_rICC)
-            variant.iccType = heif_color_profile_type_rICC;
-    }
-}
-
-// libheif 1.15 asks libaom for AV1's professional profile for every ten-bit picture
-// it codes, which libaom can write only as lossy 4:2:2 and otherwise aborts on, the
-// alpha plane (monochrome) included. Such a file is refused before the dialog opens
-// rather than written at another depth or sampling.
-bool av1EncoderWrites(const HeifVariant &variant)
-{
-    return variant.compression != heif_compression_AV1 || variant.bitDepth != 10
-        || (variant.chroma == HeifChroma::Yuv422 && !variant.lossless && !variant.alpha);
-}
-
-// RGB coded as it is (the identity matrix) has no chroma to subsample: a file that
-// says both is one libheif reads but no encoder writes back.
-bool samplingFitsTheMatrix(const HeifVariant &variant)
-{
-    return !variant.nclx || variant.nclx->matrix_coefficients != heif_matrix_coefficients_RGB_GBR
-        || variant.chroma == HeifChroma::Yuv444 || variant.monochrome();
-}
-
-std::shared_ptr<HeifVariant> variantOf(const QByteArray &file, const QList<QByteArray> &brands,
-                                       const heif_image_handle *handle)
-{
-    auto variant = std::make_shared<HeifVariant>();
-    const HeifCodedPrimary coded = codedPrimary(file);
-    // The coded picture's own configuration decides; the brands only where it is not found.
-    const bool av1 = coded.coding == HeifCoding::Unknown ? brands.contains("avif") : coded.coding == HeifCoding::Av1;
-    variant->compression = av1 ? heif_compression_AV1 : heif_compression_HEVC;
-    variant->bitDepth = heif_image_handle_get_luma_bits_per_pixel(handle);
-    if (variant->bitDepth != 8 && variant->bitDepth != 10 && variant->bitDepth != DeepestBits)
-        throw DecodeFailure(variant->bitDepth < 8 ? DecodeProblem::Damaged : DecodeProblem::UnsupportedVariant);
-    if (coded.chroma != HeifChroma::Unknown)
-        variant->chroma = coded.chroma;
-    variant->codedBytes = coded.codedBytes;
-    variant->alpha = heif_image_handle_has_alpha_channel(handle);
-    variant->premultipliedAlpha = variant->alpha && heif_image_handle_is_premultiplied_alpha(handle);
-    readColourDescription(handle, *variant);
-    variant->lossless = variant->chroma == HeifChroma::Yuv444 && variant->nclx
-        && variant->nclx->matrix_coefficients == heif_matrix_coefficients_RGB_GBR;
-    variant->exif = exifBlock(metadataBlock(handle, "Exif"));
-    variant->xmp = metadataBlock(handle, "mime", "application/rdf+xml");
-    variant->thumbnailSide = thumbnailSide(handle);
-    if (!av1EncoderWrites(*variant) || !samplingFitsTheMatrix(*variant))
-        throw DecodeFailure(DecodeProblem::UnsupportedVariant);
-    return variant;
-}
-
-HeifImage decodedImage(const heif_image_handle *handle, const HeifVariant &variant)
-{
-    const HeifDecodingOptions options(heif_decoding_options_alloc());
-    if (!options)
-        throw std::bad_alloc();
-    options->convert_hdr_to_8bit = 0;
-    heif_image *image = nullptr;
-    // Grey as it is coded, so that it is written back unconverted; libheif 1.15 gives
-    // a grid of grey tiles only in colour.
-    if (variant.monochrome()
-        && heif_decode_image(handle, &image, heif_colorspace_monochrome, heif_chroma_monochrome, options.get()).code
-            == heif_error_Ok)
-        return HeifImage(image);
-    const heif_chroma chroma = variant.bitDepth > 8
-        ? (variant.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-        : (variant.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    checkDecoded(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options.get()));
-    return HeifImage(image);
-}
-
 } // namespace
 
 bool HeifCodec::recognises(const QByteArray &head) const
@@ -181,17 +98,17 @@ Picture HeifCodec::decode(const QByteArray &file) const
     const HeifImageHandle handle = primaryHandle(context.get());
     checkDeclaredSize(QSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())));
 
-    std::shared_ptr<HeifVariant> variant = variantOf(file, brands, handle.get());
-    const HeifImage decoded = decodedImage(handle.get(), *variant);
-    readPictureProperties(decoded.get(), *variant);
-    HeifPixels pixels = picturePixels(decoded.get(), *variant);
-    if (!variant->lossless)
-        takeQualitySample(pixels.image, pixels.deep, *variant);
+    HeifReadPicture read = readHeifPicture(file, brands, context.get(), handle.get());
+    std::shared_ptr<HeifVariant> variant = std::move(read.variant);
+    variant->exif = exifBlock(metadataBlock(handle.get(), "Exif"));
+    variant->xmp = metadataBlock(handle.get(), "mime", "application/rdf+xml");
+    variant->thumbnailSide = thumbnailSide(handle.get());
     Picture picture;
     picture.kind.fileFormat = PictureFormat::Heif;
-    picture.kind.pixelFormat = pixels.image.format();
-    picture.image = std::move(pixels.image);
-    picture.deep = std::move(pixels.deep);
+    picture.kind.pixelFormat = read.pixels.image.format();
+    picture.image = std::move(read.pixels.image);
+    picture.deep = std::move(read.pixels.deep);
+    readHeifAuxiliaries(file, brands, context.get(), handle.get(), picture, *variant);
     picture.kind.variant = std::move(variant);
     return picture;
 }
@@ -200,13 +117,23 @@ QByteArray HeifCodec::encode(const Picture &picture) const
 {
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
     const int quality = variant.lossless ? 0 : estimatedQuality(variant);
-    const HeifImage image = heifImageOf(picture.image, picture.deep, variant);
     const QSize size = picture.image.size();
-    HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp)};
-    // libheif 1.15 refuses a thumbnail no smaller than the picture and crashes scaling
-    // the picture to one a pixel thin, as a damaged file may declare: then none is made.
+    HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp), {}};
+    // A thumbnail no smaller than the picture, or one a few pixels thin (as a damaged
+    // file may declare), would show nothing the picture does not: then none is made.
     const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
     if (variant.thumbnailSide < longer && qint64(shorter) * variant.thumbnailSide / longer >= ThinnestThumbnail)
         extras.thumbnailSide = variant.thumbnailSide;
-    return HeifWriter(variant).encoded(image.get(), quality, extras);
+    // Pictures that no longer match the variant's (none handed back) are left out.
+    if (size_t(picture.auxiliary.size()) == variant.auxiliaries.size()) {
+        for (size_t i = 0; i < variant.auxiliaries.size(); ++i) {
+            const HeifAuxiliary &auxiliary = variant.auxiliaries[i];
+            const QImage &pixels = picture.auxiliary[qsizetype(i)];
+            const bool deep = auxiliary.variant->bitDepth > 8;
+            extras.auxiliaries.push_back({&auxiliary, deep ? pixels.convertToFormat(QImage::Format_RGB32) : pixels,
+                                          deep ? pixels : QImage(),
+                                          auxiliary.variant->lossless ? 0 : estimatedQuality(*auxiliary.variant)});
+        }
+    }
+    return HeifWriter(variant).encoded(picture.image, picture.deep, quality, extras);
 }

@@ -94,10 +94,16 @@ std::optional<quint64> primaryItem(QByteArrayView meta)
     return reader.take(versionOf(*pitm) == 0 ? 2 : 4);
 }
 
-// The property indexes (1-based into 'ipco') of each item, from 'ipma'.
-std::map<quint64, QList<quint64>> itemProperties(QByteArrayView ipma)
+struct Association
 {
-    std::map<quint64, QList<quint64>> properties;
+    quint64 index = 0; // 1-based into 'ipco'
+    bool essential = false;
+};
+
+// The properties of each item, from 'ipma'.
+std::map<quint64, QList<Association>> itemProperties(QByteArrayView ipma)
+{
+    std::map<quint64, QList<Association>> properties;
     Reader reader(ipma);
     const int version = versionOf(ipma);
     const bool wideIndexes = ipma.size() >= FullBoxHeader && (quint8(ipma[3]) & 1) != 0;
@@ -112,10 +118,37 @@ std::map<quint64, QList<quint64>> itemProperties(QByteArrayView ipma)
             const auto index = reader.take(wideIndexes ? 2 : 1);
             if (!index)
                 return properties;
-            properties[*item].append(*index & (wideIndexes ? 0x7FFF : 0x7F));
+            const quint64 essentialBit = wideIndexes ? 0x8000 : 0x80;
+            properties[*item].append({*index & (essentialBit - 1), (*index & essentialBit) != 0});
         }
     }
     return properties;
+}
+
+// The property boxes of the item, in the order 'ipma' gives them.
+std::vector<std::pair<Box, bool>> propertiesOfItem(QByteArrayView meta, quint64 item)
+{
+    std::vector<std::pair<Box, bool>> found;
+    const auto iprp = childPayload(meta, "iprp");
+    if (!iprp)
+        return found;
+    const auto ipco = childPayload(*iprp, "ipco");
+    if (!ipco)
+        return found;
+    const std::vector<Box> properties = childBoxes(*ipco);
+    for (const Box &ipma : childBoxes(*iprp)) {
+        if (ipma.type != "ipma")
+            continue;
+        const auto associations = itemProperties(ipma.payload);
+        const auto forItem = associations.find(item);
+        if (forItem == associations.end())
+            continue;
+        for (const Association &association : forItem->second) {
+            if (association.index > 0 && association.index <= properties.size())
+                found.emplace_back(properties[association.index - 1], association.essential);
+        }
+    }
+    return found;
 }
 
 // The items a derived item (a grid) is made of, by its 'dimg' reference, in order.
@@ -180,29 +213,11 @@ struct Configuration
 
 Configuration configurationOfItem(QByteArrayView meta, quint64 item)
 {
-    const auto iprp = childPayload(meta, "iprp");
-    if (!iprp)
-        return {};
-    const auto ipco = childPayload(*iprp, "ipco");
-    if (!ipco)
-        return {};
-    const std::vector<Box> properties = childBoxes(*ipco);
-    for (const Box &ipma : childBoxes(*iprp)) {
-        if (ipma.type != "ipma")
-            continue;
-        const auto associations = itemProperties(ipma.payload);
-        const auto found = associations.find(item);
-        if (found == associations.end())
-            continue;
-        for (const quint64 index : found->second) {
-            if (index == 0 || index > properties.size())
-                continue;
-            const Box &property = properties[index - 1];
-            if (property.type == "hvcC")
-                return {HeifCoding::Hevc, chromaOfHevcConfiguration(property.payload)};
-            if (property.type == "av1C")
-                return {HeifCoding::Av1, chromaOfAv1Configuration(property.payload)};
-        }
+    for (const auto &[property, essential] : propertiesOfItem(meta, item)) {
+        if (property.type == "hvcC")
+            return {HeifCoding::Hevc, chromaOfHevcConfiguration(property.payload)};
+        if (property.type == "av1C")
+            return {HeifCoding::Av1, chromaOfAv1Configuration(property.payload)};
     }
     return {};
 }
@@ -251,26 +266,79 @@ qint64 codedBytesOf(QByteArrayView meta, quint64 primary)
     return bytes;
 }
 
-} // namespace
-
-HeifCodedPrimary codedPrimary(const QByteArray &file)
+// The boxes inside 'meta', past its own version and flags.
+std::optional<QByteArrayView> metaChildren(QByteArrayView file)
 {
-    HeifCodedPrimary coded;
     const auto meta = childPayload(file, "meta");
     if (!meta || meta->size() < FullBoxHeader)
+        return std::nullopt;
+    return meta->sliced(FullBoxHeader);
+}
+
+} // namespace
+
+HeifCodedItem codedPrimary(const QByteArray &file)
+{
+    const auto children = metaChildren(file);
+    if (!children)
+        return {};
+    const auto primary = primaryItem(*children);
+    return primary ? codedItem(file, *primary) : HeifCodedItem{};
+}
+
+HeifCodedItem codedItem(const QByteArray &file, quint64 item)
+{
+    HeifCodedItem coded;
+    const auto children = metaChildren(file);
+    if (!children)
         return coded;
-    const QByteArrayView children = meta->sliced(FullBoxHeader);
-    const auto primary = primaryItem(children);
-    if (!primary)
-        return coded;
-    Configuration configuration = configurationOfItem(children, *primary);
+    Configuration configuration = configurationOfItem(*children, item);
     if (configuration.coding == HeifCoding::Unknown) {
-        const QList<quint64> tiles = derivedFrom(children, *primary);
+        const QList<quint64> tiles = derivedFrom(*children, item);
         if (!tiles.isEmpty())
-            configuration = configurationOfItem(children, tiles.first());
+            configuration = configurationOfItem(*children, tiles.first());
     }
     coded.coding = configuration.coding;
     coded.chroma = configuration.chroma;
-    coded.codedBytes = codedBytesOf(children, *primary);
+    coded.codedBytes = codedBytesOf(*children, item);
     return coded;
+}
+
+QList<HeifPropertyBox> itemPropertyBoxes(const QByteArray &file, quint64 item)
+{
+    QList<HeifPropertyBox> boxes;
+    const auto children = metaChildren(file);
+    if (!children)
+        return boxes;
+    for (const auto &[property, essential] : propertiesOfItem(*children, item))
+        boxes.append({property.type.toByteArray(), property.payload.toByteArray(), essential});
+    return boxes;
+}
+
+QByteArray withHiddenItems(QByteArray file, const QList<quint64> &items)
+{
+    const auto children = metaChildren(file);
+    if (!children)
+        return file;
+    const auto iinf = childPayload(*children, "iinf");
+    if (!iinf || iinf->size() < FullBoxHeader)
+        return file;
+    const qint64 countSize = versionOf(*iinf) == 0 ? 2 : 4;
+    if (iinf->size() < FullBoxHeader + countSize)
+        return file;
+    std::vector<qsizetype> flagBytes;
+    for (const Box &infe : childBoxes(iinf->sliced(FullBoxHeader + countSize))) {
+        const int version = versionOf(infe.payload);
+        if (infe.type != "infe" || version < 2)
+            continue;
+        Reader reader(infe.payload);
+        reader.skip(FullBoxHeader);
+        const auto id = reader.take(version == 2 ? 2 : 4);
+        if (id && items.contains(*id))
+            flagBytes.push_back(qsizetype(infe.payload.data() - file.constData()) + FullBoxHeader - 1);
+    }
+    constexpr char HiddenFlag = 1;
+    for (const qsizetype at : flagBytes)
+        file[at] = char(file[at] | HiddenFlag);
+    return file;
 }

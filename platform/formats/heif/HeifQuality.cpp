@@ -2,7 +2,6 @@
 #include "HeifQuality.h"
 
 #include "HeifItemBoxes.h"
-#include "HeifPixels.h"
 #include "HeifWriter.h"
 
 #include <algorithm>
@@ -45,8 +44,11 @@ int estimatedQuality(const HeifVariant &variant)
     if (variant.codedBytes <= 0 || variant.qualitySample.isNull())
         return DefaultQuality;
     const double target = double(variant.codedBytes) * variant.qualitySampleShare;
-    const HeifImage pixels = heifImageOf(variant.qualitySample, variant.qualitySampleDeep, variant);
-    const HeifWriter writer(variant);
+    // libheif codes a grid's tiles one after another, each on a few cores: the sample is
+    // coded as one picture, on all of them, at a cost in size of a few per cent at most.
+    HeifVariant single = variant;
+    single.gridTile = QSize();
+    const HeifWriter writer(single);
 
     // Closed in on from both sides: once one quality gave too little and another too
     // much, the next lies between them, near where the logarithm of size crosses the target's.
@@ -59,8 +61,8 @@ int estimatedQuality(const HeifVariant &variant)
     int quality = DefaultQuality, best = quality;
     double bestMiss = INFINITY;
     for (int trial = 0; trial < MaxTrials; ++trial) {
-        const double coded
-            = double(std::max<qint64>(1, codedPrimary(writer.encoded(pixels.get(), quality)).codedBytes));
+        const double coded = double(std::max<qint64>(
+            1, codedPrimary(writer.encoded(variant.qualitySample, variant.qualitySampleDeep, quality)).codedBytes));
         const double miss = std::log(coded / target);
         if (std::abs(miss) < bestMiss) {
             bestMiss = std::abs(miss);

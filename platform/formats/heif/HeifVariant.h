@@ -6,10 +6,33 @@
 
 #include <libheif/heif.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
+
+struct HeifVariant;
+
+// A metadata item of a picture (by its 'cdsc' reference), as it was: its item type
+// ("Exif", "mime", "uri "), its content type, and its bytes.
+struct HeifMetadataItem
+{
+    QByteArray type, contentType, data;
+};
+
+// An auxiliary picture of the primary (a depth map, an HDR gain map, a matte), written
+// back as one: its own variant, the properties it had beside those its coding and
+// transforms give ('auxC' among them, with the type and subtype, where a depth map's
+// representation lies), and its metadata items.
+struct HeifAuxiliary
+{
+    std::shared_ptr<const HeifVariant> variant;
+    QList<HeifPropertyBox> properties;
+    QList<HeifMetadataItem> metadata;
+};
 
 // What a HEIC or AVIF file was, so that it is written back as the same: its codec,
-// depth, sampling, alpha, colour description, metadata and thumbnail.
+// depth, sampling, alpha, colour description, grid, metadata, thumbnail and
+// auxiliary pictures.
 struct HeifVariant : FormatVariant
 {
     heif_compression_format compression = heif_compression_HEVC;
@@ -26,6 +49,8 @@ struct HeifVariant : FormatVariant
     heif_color_profile_type iccType = heif_color_profile_type_prof;
     QByteArray exif, xmp;
     int thumbnailSide = 0; // the longer side of the file's thumbnail; 0 for none
+    // The size of the tiles the picture was a grid of, upright; empty for one picture.
+    QSize gridTile;
     // What an HDR picture says of its light and of the display it was mastered on, and
     // the shape of its pixels: properties of the picture that the swirl leaves true.
     std::optional<heif_content_light_level> lightLevel;
@@ -36,6 +61,10 @@ struct HeifVariant : FormatVariant
     // swirled picture, richer in detail at its centre, would ask a lower one.
     QImage qualitySample, qualitySampleDeep;
     double qualitySampleShare = 1;
+
+    // The primary's auxiliary pictures other than its alpha, in the order the
+    // picture's own auxiliary pictures come.
+    std::vector<HeifAuxiliary> auxiliaries;
 
     bool monochrome() const { return chroma == HeifChroma::Monochrome; }
 };

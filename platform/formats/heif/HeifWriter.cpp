@@ -2,8 +2,13 @@
 #include "HeifWriter.h"
 
 #include "HeifErrors.h"
+#include "HeifItemBoxes.h"
+#include "HeifPixels.h"
 
 #include <QThread>
+
+#include <libheif/heif_items.h>
+#include <libheif/heif_properties.h>
 
 #include <new>
 
@@ -60,31 +65,130 @@ HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
     return owned;
 }
 
-QByteArray HeifWriter::encoded(const heif_image *image, int quality, const HeifFileExtras &extras) const
+HeifEncodingOptions HeifWriter::encodingOptions(std::optional<heif_color_profile_nclx> &nclx) const
 {
-    const HeifContext context(heif_context_alloc());
-    const HeifEncodingOptions options(heif_encoding_options_alloc());
-    if (!context || !options)
+    HeifEncodingOptions options(heif_encoding_options_alloc());
+    if (!options)
         throw std::bad_alloc();
-    const HeifEncoder encoder = encoderAt(context.get(), quality);
     // The file's own matrix, range and primaries for the conversion from RGB, so that
     // its colours, and a lossless file's exactness, come back as they were.
-    std::optional<heif_color_profile_nclx> nclx = m_variant.nclx;
+    nclx = m_variant.nclx;
     options->output_nclx_profile = nclx ? &*nclx : nullptr;
     options->save_two_colr_boxes_when_ICC_and_nclx_available = nclx && !m_variant.icc.isEmpty();
     // libheif leaves the nclx box out of HEIC files unless told otherwise, as Apple's
     // readers once refused it: a file that had one keeps it, one without stays without.
     options->macOS_compatibility_workaround_no_nclx_profile = !nclx;
+    return options;
+}
 
+HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, const QImage &deep, int quality) const
+{
+    const HeifEncoder encoder = encoderAt(context, quality);
+    const QSize tile = m_variant.gridTile;
+    // libheif codes each tile's alpha beside the tile, where readers do not look for a
+    // grid's: a grid with alpha is written as one picture, its alpha kept.
+    if (!tile.isEmpty() && !m_variant.alpha && (image.width() > tile.width() || image.height() > tile.height()))
+        return addedGrid(context, image, deep, encoder.get());
+    std::optional<heif_color_profile_nclx> nclx;
+    const HeifEncodingOptions options = encodingOptions(nclx);
+    const HeifImage pixels = heifImageOf(image, deep, m_variant);
     heif_image_handle *handle = nullptr;
-    checkEncoded(heif_context_encode_image(context.get(), image, encoder.get(), options.get(), &handle));
-    const HeifImageHandle primary(handle);
-    if (extras.thumbnailSide > 0) {
-        heif_image_handle *thumbnail = nullptr;
-        checkEncoded(heif_context_encode_thumbnail(context.get(), image, primary.get(), encoder.get(), options.get(),
-                                                   extras.thumbnailSide, &thumbnail));
-        heif_image_handle_release(thumbnail);
+    checkEncoded(heif_context_encode_image(context, pixels.get(), encoder.get(), options.get(), &handle));
+    return HeifImageHandle(handle);
+}
+
+// Tiles of the grid's size, those of the last row and column reaching past the picture
+// (the grid's own size crops them), each coded as a picture of its own; only one tile's
+// pixels are held at a time beside the picture.
+HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image, const QImage &deep,
+                                      heif_encoder *encoder) const
+{
+    const QSize tile = m_variant.gridTile;
+    const int columns = (image.width() + tile.width() - 1) / tile.width();
+    const int rows = (image.height() + tile.height() - 1) / tile.height();
+    std::optional<heif_color_profile_nclx> nclx;
+    const HeifEncodingOptions options = encodingOptions(nclx);
+    heif_image_handle *grid = nullptr;
+    checkEncoded(heif_context_add_grid_image(context, uint32_t(image.width()), uint32_t(image.height()),
+                                             uint32_t(columns), uint32_t(rows), options.get(), &grid));
+    HeifImageHandle owned(grid);
+    const bool deepTiles = deep.size() == image.size();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QRect area(QPoint(column * tile.width(), row * tile.height()), tile);
+            const HeifImage pixels = heifImageOf(image.copy(area), deepTiles ? deep.copy(area) : QImage(), m_variant);
+            checkEncoded(
+                heif_context_add_image_tile(context, grid, uint32_t(column), uint32_t(row), pixels.get(), encoder));
+        }
     }
+    return owned;
+}
+
+// libheif scales what it is given to the side itself, but its call that would take a
+// thumbnail made here attaches the two pictures the wrong way round (1.19 and 1.23
+// alike). It is given the result smoothly scaled to twice the side instead: never the
+// whole picture at its depth a second time, for a grid of 48 megapixels.
+void HeifWriter::addThumbnail(heif_context *context, const heif_image_handle *primary, const QImage &image,
+                              const QImage &deep, int side, int quality) const
+{
+    const QSize size = image.size().boundedTo(image.size().scaled(2 * side, 2 * side, Qt::KeepAspectRatio));
+    const bool deepPixels = deep.size() == image.size();
+    const QImage small = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage smallDeep = deepPixels ? deep.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : QImage();
+    if (small.isNull() || smallDeep.isNull() == deepPixels)
+        throw std::bad_alloc();
+    const HeifImage pixels = heifImageOf(small, smallDeep, m_variant);
+    const HeifEncoder encoder = encoderAt(context, quality);
+    std::optional<heif_color_profile_nclx> nclx;
+    const HeifEncodingOptions options = encodingOptions(nclx);
+    heif_image_handle *thumbnail = nullptr;
+    checkEncoded(
+        heif_context_encode_thumbnail(context, pixels.get(), primary, encoder.get(), options.get(), side, &thumbnail));
+    heif_image_handle_release(thumbnail);
+}
+
+// Coded as its own variant says, then tied to the primary as its auxiliary picture with
+// the properties and metadata items it had; hidden, as phones mark it.
+heif_item_id HeifWriter::addAuxiliary(heif_context *context, const heif_image_handle *primary,
+                                      const HeifAuxiliaryPicture &picture)
+{
+    const HeifAuxiliary &auxiliary = *picture.auxiliary;
+    const HeifImageHandle handle
+        = HeifWriter(*auxiliary.variant).added(context, picture.image, picture.deep, picture.quality);
+    const heif_item_id id = heif_image_handle_get_item_id(handle.get());
+    checkEncoded(heif_context_add_item_reference(context, heif_fourcc('a', 'u', 'x', 'l'), id,
+                                                 heif_image_handle_get_item_id(primary)));
+    for (const HeifPropertyBox &property : auxiliary.properties) {
+        // An extended type's own 16 bytes lead its payload; libheif takes them apart.
+        constexpr qsizetype UuidSize = 16;
+        const bool extended = property.type == "uuid";
+        if (property.type.size() != 4 || (extended && property.payload.size() < UuidSize))
+            continue;
+        const QByteArray payload = extended ? property.payload.sliced(UuidSize) : property.payload;
+        const auto *type = reinterpret_cast<const uint8_t *>(property.type.constData());
+        checkEncoded(heif_item_add_raw_property(
+            context, id, heif_fourcc(type[0], type[1], type[2], type[3]),
+            extended ? reinterpret_cast<const uint8_t *>(property.payload.constData()) : nullptr,
+            reinterpret_cast<const uint8_t *>(payload.constData()), size_t(payload.size()), property.essential,
+            nullptr));
+    }
+    for (const HeifMetadataItem &item : auxiliary.metadata) {
+        checkEncoded(heif_context_add_generic_metadata(
+            context, handle.get(), item.data.constData(), int(item.data.size()), item.type.constData(),
+            item.contentType.isEmpty() ? nullptr : item.contentType.constData()));
+    }
+    return id;
+}
+
+QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int quality, const HeifFileExtras &extras) const
+{
+    const HeifContext context(heif_context_alloc());
+    if (!context)
+        throw std::bad_alloc();
+    const HeifImageHandle primary = added(context.get(), image, deep, quality);
+    checkEncoded(heif_context_set_primary_image(context.get(), primary.get()));
+    if (extras.thumbnailSide > 0)
+        addThumbnail(context.get(), primary.get(), image, deep, extras.thumbnailSide, quality);
     if (!extras.exif.isEmpty())
         checkEncoded(heif_context_add_exif_metadata(context.get(), primary.get(), extras.exif.constData(),
                                                     int(extras.exif.size())));
@@ -92,8 +196,12 @@ QByteArray HeifWriter::encoded(const heif_image *image, int quality, const HeifF
         checkEncoded(heif_context_add_XMP_metadata(context.get(), primary.get(), extras.xmp.constData(),
                                                    int(extras.xmp.size())));
 
+    QList<quint64> hidden;
+    for (const HeifAuxiliaryPicture &auxiliary : extras.auxiliaries)
+        hidden.append(addAuxiliary(context.get(), primary.get(), auxiliary));
+
     QByteArray bytes;
     heif_writer writer{1, appended};
     checkEncoded(heif_context_write(context.get(), &writer, &bytes));
-    return bytes;
+    return hidden.isEmpty() ? bytes : withHiddenItems(std::move(bytes), hidden);
 }

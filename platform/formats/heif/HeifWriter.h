@@ -5,27 +5,50 @@
 #include "HeifVariant.h"
 
 #include <QByteArray>
+#include <QImage>
+
+#include <vector>
+
+// An auxiliary picture to write, as its variant says, at quality (ignored when lossless).
+struct HeifAuxiliaryPicture
+{
+    const HeifAuxiliary *auxiliary = nullptr;
+    QImage image, deep;
+    int quality = 0;
+};
 
 // What a file holds beside its primary picture; nothing by default.
 struct HeifFileExtras
 {
     int thumbnailSide = 0; // a thumbnail made from the picture, this long; 0 for none
     QByteArray exif, xmp;
+    std::vector<HeifAuxiliaryPicture> auxiliaries;
 };
 
-// Encodes pictures into HEIF files as the variant says: its codec, sampling, and
-// lossless or at a quality, on every core the encoder can use.
+// Encodes pictures into HEIF files as the variant says: its codec, sampling, grid of
+// tiles, and lossless or at a quality, on every core the encoder can use.
 class HeifWriter
 {
 public:
     explicit HeifWriter(const HeifVariant &variant);
 
-    // A whole file holding the picture as its primary image at quality (ignored when
-    // lossless), and the extras.
-    QByteArray encoded(const heif_image *image, int quality, const HeifFileExtras &extras = {}) const;
+    // A whole file holding the picture (eight bits a channel, and its deep pixels when
+    // the variant is deeper) as its primary image at quality (ignored when lossless),
+    // and the extras.
+    QByteArray encoded(const QImage &image, const QImage &deep, int quality, const HeifFileExtras &extras = {}) const;
+
+    // The picture coded into context as one item, or as the variant's grid of tiles.
+    HeifImageHandle added(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
 
 private:
     HeifEncoder encoderAt(heif_context *context, int quality) const;
+    HeifEncodingOptions encodingOptions(std::optional<heif_color_profile_nclx> &nclx) const;
+    HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep,
+                              heif_encoder *encoder) const;
+    static heif_item_id addAuxiliary(heif_context *context, const heif_image_handle *primary,
+                                     const HeifAuxiliaryPicture &picture);
+    void addThumbnail(heif_context *context, const heif_image_handle *primary, const QImage &image, const QImage &deep,
+                      int side, int quality) const;
 
     const HeifVariant &m_variant;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MultiPictureJpeg.h"
 
+#include "AuxiliaryPixelBudget.h"
 #include "ContainerDirectory.h"
 #include "JpegSegments.h"
 #include "MultiPictureIndex.h"
@@ -106,11 +107,8 @@ void MultiPictureJpeg::readAuxiliaries(const QByteArray &file, Picture &primary,
         variant->primaryAttribute = index->entries().front().attribute;
 
     const qint64 base = qint64(segment->payload.data() - file.constData()) + MultiPictureIndex::OffsetBase;
-    // A picture that describes the photo pixel by pixel has no more pixels than it; what
-    // claims more is not read, so a small file cannot make its reader take much more
-    // memory than the photo alone would.
-    const qint64 photoPixels = qint64(primary.image.width()) * primary.image.height();
-    qint64 taken = base, pixelsLeft = 2 * photoPixels;
+    AuxiliaryPixelBudget budget(primary.image.size());
+    qint64 taken = base;
     for (const MultiPictureIndex::Entry &entry : appendedPictures(*index)) {
         const qint64 start = base + entry.offset;
         if (!MultiPictureIndex::describesThePicture(entry.attribute) || start < taken || entry.size == 0
@@ -118,8 +116,7 @@ void MultiPictureJpeg::readAuxiliaries(const QByteArray &file, Picture &primary,
             continue;
         const QByteArray bytes = file.mid(start, entry.size);
         const QSize declared = jpegFrameSize(bytes);
-        const qint64 pixels = qint64(declared.width()) * declared.height();
-        if (pixels > photoPixels || pixels > pixelsLeft)
+        if (!budget.admits(declared))
             continue;
         Picture auxiliary;
         try {
@@ -129,7 +126,7 @@ void MultiPictureJpeg::readAuxiliaries(const QByteArray &file, Picture &primary,
                 throw;
             continue;
         }
-        pixelsLeft -= pixels;
+        budget.take(declared);
         taken = start + entry.size;
         primary.auxiliary.append(std::move(auxiliary.image));
         variant->auxiliaries.push_back({entry.attribute, std::move(auxiliary.kind)});
