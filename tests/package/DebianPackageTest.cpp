@@ -56,6 +56,7 @@ const InstalledFileRow InstalledFiles[] = {
     {"Metainfo", "/usr/share/metainfo/org.vorlix.Vorlix.metainfo.xml", Readable},
     {"Copyright", "/usr/share/doc/vorlix/copyright", Readable},
     {"Changelog", "/usr/share/doc/vorlix/changelog.gz", Readable},
+    {"LintianOverrides", "/usr/share/lintian/overrides/vorlix", Readable},
 };
 
 // The lines of a checker's report that are errors or warnings ("E: ...", "W: ...").
