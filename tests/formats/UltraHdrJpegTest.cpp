@@ -194,10 +194,26 @@ void setEntryField(QByteArray &file, int entry, int field, quint32 value)
     qToBigEndian(value, file.data() + indexEntryField(file, entry, field));
 }
 
+void pointGainMapIntoAThumbnailAfterTheIndex(QByteArray &file)
+{
+    const ReadIndex index = readMultiPictureIndex(file);
+    const QByteArray gainMap = file.mid(index.base + index.entries.at(1).offset, index.entries.at(1).size);
+    const qsizetype indexSegment = file.indexOf(QByteArray("MPF\0", 4)) - 4;
+    const qsizetype afterIndex = indexSegment + 2 + qFromBigEndian<quint16>(file.constData() + indexSegment + 2);
+    const QByteArray payload = QByteArray("JFXX\0\x10", 6) + gainMap;
+    QByteArray thumbnail("\xFF\xE0\0\0", 4);
+    qToBigEndian(quint16(payload.size() + 2), thumbnail.data() + 2);
+    file.insert(afterIndex, thumbnail + payload);
+    setEntryField(file, 1, 2, quint32(afterIndex + thumbnail.size() + 6 - index.base));
+}
+
 const DamagedIndex damagedIndexes[] = {
     {"GainMapOffsetBeyondTheFile", [](QByteArray &file) { setEntryField(file, 1, 2, 0x7FFFFFF0); }},
     {"GainMapSizeBeyondTheFile", [](QByteArray &file) { setEntryField(file, 1, 1, 0x7FFFFFF0); }},
     {"GainMapOffsetIntoThePhoto", [](QByteArray &file) { setEntryField(file, 1, 2, 16); }},
+    // After the index, but still the photo's: a JFIF thumbnail segment holding a copy of
+    // the gain map, which the index points at instead of the one after the photo.
+    {"GainMapInsideThePhotoAfterTheIndex", pointGainMapIntoAThumbnailAfterTheIndex},
     {"FileCutShortInTheGainMap", [](QByteArray &file) { file.chop(200); }},
     {"GainMapNotAJpeg",
      [](QByteArray &file) {

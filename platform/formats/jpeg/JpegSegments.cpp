@@ -59,3 +59,46 @@ QSize jpegFrameSize(QByteArrayView jpeg)
     }
     return {};
 }
+
+qsizetype jpegPictureEnd(QByteArrayView jpeg)
+{
+    if (jpeg.size() < 2 || byteAt(jpeg, 0) != 0xFF || byteAt(jpeg, 1) != 0xD8)
+        return -1;
+    qsizetype at = 2;
+    // Within a scan's coded data a marker may come at any byte; between segments it
+    // must come at once.
+    bool inScan = false;
+    while (at < jpeg.size()) {
+        if (byteAt(jpeg, at) != 0xFF) {
+            if (!inScan)
+                return -1;
+            at = jpeg.indexOf(char(0xFF), at);
+            if (at < 0)
+                return -1;
+        }
+        qsizetype next = at + 1;
+        while (next < jpeg.size() && byteAt(jpeg, next) == 0xFF)
+            ++next;
+        if (next >= jpeg.size())
+            return -1;
+        const int marker = byteAt(jpeg, next);
+        if (marker == EndOfImage)
+            return next + 1;
+        // A stuffed zero or a restart marker belongs to the coded data.
+        if (marker == 0 || standsAlone(marker)) {
+            if (!inScan)
+                return -1;
+            at = next + 1;
+            continue;
+        }
+        const qsizetype lengthAt = next + 1;
+        if (jpeg.size() - lengthAt < 2)
+            return -1;
+        const qsizetype length = qsizetype(byteAt(jpeg, lengthAt)) << 8 | byteAt(jpeg, lengthAt + 1);
+        if (length < 2 || jpeg.size() - lengthAt < length)
+            return -1;
+        at = lengthAt + length;
+        inScan = marker == StartOfScan;
+    }
+    return -1;
+}

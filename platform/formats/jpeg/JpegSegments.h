@@ -23,3 +23,8 @@ std::vector<JpegSegment> jpegHeaderSegments(QByteArrayView jpeg);
 
 // The picture's size as its frame header declares it; empty when there is none.
 QSize jpegFrameSize(QByteArrayView jpeg);
+
+// Where the picture that starts the bytes ends: the offset just past its EOI marker,
+// found by walking its segments and scans. -1 when the walk finds no EOI, or meets
+// anything that is not a marker where one must stand.
+qsizetype jpegPictureEnd(QByteArrayView jpeg);

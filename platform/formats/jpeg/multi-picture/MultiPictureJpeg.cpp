@@ -108,7 +108,10 @@ void MultiPictureJpeg::readAuxiliaries(const QByteArray &file, Picture &primary,
 
     const qint64 base = qint64(segment->payload.data() - file.constData()) + MultiPictureIndex::OffsetBase;
     AuxiliaryPixelBudget budget(primary.image.size());
-    qint64 taken = base;
+    // The photo's own bytes are taken up to its end, which lies after the index: a
+    // picture placed among them (in a thumbnail's segment, say) is not one of its own.
+    const qint64 photoEnd = jpegPictureEnd(file);
+    qint64 taken = photoEnd < 0 ? file.size() : std::max(base, photoEnd);
     for (const MultiPictureIndex::Entry &entry : appendedPictures(*index)) {
         const qint64 start = base + entry.offset;
         if (!MultiPictureIndex::describesThePicture(entry.attribute) || start < taken || entry.size == 0

@@ -23,9 +23,9 @@ public:
 
     // Adds to the primary picture, already decoded from file, the auxiliary pictures
     // the file indexes, and what writing them back needs to its variant. A picture the
-    // index places beyond the file or over another, that declares more pixels than the
-    // photo, more than twice the photo's pixels in all, or that does not decode is left
-    // out.
+    // index places beyond the file, among the photo's own bytes or over another, that
+    // declares more pixels than the photo, more than twice the photo's pixels in all, or
+    // that does not decode is left out.
     static void readAuxiliaries(const QByteArray &file, Picture &primary, const Decode &decodeOne);
 
     // The file for a picture read by readAuxiliaries (or any other JPEG picture, written
