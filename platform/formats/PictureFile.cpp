@@ -30,12 +30,16 @@ const PictureCodec &readableCodec(const QString &path, const QByteArray &data)
 
 QString tooLarge(QSize size)
 {
-    return QStringLiteral("the picture is too large (%1 x %2 pixels; Vorlix takes at most %3 megapixels "
-                          "and %4 pixels a side)")
+    const QString limits = QStringLiteral("Vorlix takes at most %1 megapixels and %2 pixels a side")
+                               .arg(MaxPicturePixels / 1'000'000)
+                               .arg(MaxPictureSide);
+    // A library that refuses a size may not say which.
+    if (!size.isValid())
+        return QStringLiteral("the picture is too large (%1)").arg(limits);
+    return QStringLiteral("the picture is too large (%1 x %2 pixels; %3)")
         .arg(size.width())
         .arg(size.height())
-        .arg(MaxPicturePixels / 1'000'000)
-        .arg(MaxPictureSide);
+        .arg(limits);
 }
 
 QString reasonFor(const DecodeFailure &failure, const PictureCodec &codec)

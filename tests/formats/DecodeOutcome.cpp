@@ -23,6 +23,9 @@ std::string decodeOutcome(const PictureCodec &codec, const QByteArray &file)
     try {
         codec.decode(file);
     } catch (const DecodeFailure &failure) {
+        // A refusal for the size names the size in its message.
+        if (failure.problem() == DecodeProblem::TooLarge && !failure.declaredSize().isValid())
+            return "too large, of a size not given";
         return refusedAs(failure.problem(), failure.pictureCount());
     }
     return "decoded";

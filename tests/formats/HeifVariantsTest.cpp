@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -404,11 +405,14 @@ QByteArray heifOf(std::function<void(HeifRecipe &)> change)
     return heifFile(deepPhoto(false), recipe(std::move(change)));
 }
 
-// The 'ispe' box's width: the picture's declared size, before any pixel is decoded.
-QByteArray declaringWidth(QByteArray file, quint32 width)
+// The 'ispe' box's width, and its height when given: the picture's declared size,
+// before any pixel is decoded.
+QByteArray declaringWidth(QByteArray file, quint32 width, std::optional<quint32> height = {})
 {
     const qsizetype ispe = file.indexOf("ispe");
     qToBigEndian<quint32>(width, file.data() + ispe + 8);
+    if (height)
+        qToBigEndian<quint32>(*height, file.data() + ispe + 12);
     return file;
 }
 
@@ -419,6 +423,9 @@ const RefusedFile refusedFiles[] = {
      DecodeProblem::SeveralPictures},
     {"CutShort", [] { return heifOf([](HeifRecipe &) {}).chopped(200); }, DecodeProblem::Damaged},
     {"DeclaresFortyThousandPixelsWide", [] { return declaringWidth(heifOf([](HeifRecipe &) {}), 40000); },
+     DecodeProblem::TooLarge},
+    // Beyond libheif's own limit, which refuses it while reading the boxes.
+    {"DeclaresSixtyThousandPixelsSquare", [] { return declaringWidth(heifOf([](HeifRecipe &) {}), 60000, 60000); },
      DecodeProblem::TooLarge},
 };
 

@@ -91,8 +91,8 @@ Picture HeifCodec::decode(const QByteArray &file) const
     if (!context)
         throw std::bad_alloc();
     heif_context_set_max_decoding_threads(context.get(), QThread::idealThreadCount());
-    checkDecoded(
-        heif_context_read_from_memory_without_copy(context.get(), file.constData(), size_t(file.size()), nullptr));
+    checkRead(heif_context_read_from_memory_without_copy(context.get(), file.constData(), size_t(file.size()), nullptr),
+              file);
     if (const int pictures = heif_context_get_number_of_top_level_images(context.get()); pictures > 1)
         throw DecodeFailure(DecodeProblem::SeveralPictures, {}, pictures);
     const HeifImageHandle handle = primaryHandle(context.get());
