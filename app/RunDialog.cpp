@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RunDialog.h"
 
+#include "MemoryRunOut.h"
 #include "PictureMessages.h"
-#include "QtMessages.h"
 #include "RuntimeErrorReport.h"
 #include "frmVorlix.h"
 
@@ -17,7 +17,7 @@ int RunDialog(frmVorlix &form, const QString &commandLine)
         = cannotRead(commandLine, QStringLiteral("there is not enough memory to open it"));
     const RuntimeError noMemoryForDialog
         = cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
-    reportWhenQtCannotStartAThread(noMemoryToOpen);
+    reportWhenMemoryRunsOut(noMemoryToOpen);
     try {
         form.Form_Load(commandLine);
     } catch (const RuntimeError &error) {
@@ -27,7 +27,7 @@ int RunDialog(frmVorlix &form, const QString &commandLine)
         ReportRuntimeError(noMemoryToOpen);
         return 1;
     }
-    reportWhenQtCannotStartAThread(noMemoryForDialog);
+    reportWhenMemoryRunsOut(noMemoryForDialog);
     try {
         form.show();
         return QApplication::exec();

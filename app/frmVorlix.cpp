@@ -3,12 +3,12 @@
 
 #include "AccessibleControls.h"
 #include "BesideEvents.h"
+#include "MemoryRunOut.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
 #include "PictureMessages.h"
 #include "Program.h"
 #include "ProgressBox.h"
-#include "QtMessages.h"
 #include "RuntimeErrorReport.h"
 #include "ScrollBar.h"
 #include "SpiralPreview.h"
@@ -254,7 +254,7 @@ void frmVorlix::Render_Vorlix(const double &Angle)
 {
     // Memory may run out anywhere in the job: in the flag map, the first write to Dest's
     // shared pixels, the walk or the encode. The file is written last, so it is untouched.
-    reportWhenQtCannotStartAThread(*m_noMemoryToSwirl);
+    reportWhenMemoryRunsOut(*m_noMemoryToSwirl);
     try {
         swirlAndSave(Angle);
     } catch (const std::bad_alloc &) {

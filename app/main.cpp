@@ -2,9 +2,11 @@
 #include "CommandWords.h"
 #include "DisplayForDialog.h"
 #include "EndAtOnce.h"
+#include "FatalSignalEnding.h"
 #include "FontConfiguration.h"
 #include "LibraryChatterSilenced.h"
 #include "MemoryReserve.h"
+#include "MemoryRunOut.h"
 #include "OldPictureChoice.h"
 #include "PictureMessages.h"
 #include "PictureMetadata.h"
@@ -43,6 +45,9 @@ int main(int argc, char **argv)
         return printCommandWord(word, argv);
     routeQtMessages(commandLine);
     SignalEnding::start(escapedControlCharacters(commandLine));
+    FatalSignalEnding::start(escapedControlCharacters(commandLine));
+    endUncaughtExceptions();
+    endSavesAtAnyExit();
 
     // Checked first, whatever the file holds: without a display nothing can be done
     // with it, and Qt would abort rather than say so.

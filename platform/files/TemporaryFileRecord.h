@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <mutex>
 
 // The temporary file a save has beside the picture (the program saves one picture, so
@@ -12,12 +13,26 @@
 //
 // The save creates and renames the file only while it holds the record; the ending
 // takes the record for good before it removes the file, so that neither can happen
-// after it has looked.
+// after it has looked. Taking the record and ending the saves are safe in a signal
+// handler: a crash or an abort in any thread ends through them too.
 class TemporaryFileRecord
 {
 public:
+    // A lock a signal handler may take: a flag, no system object. It is only ever held
+    // across a single system call, so a waiter spins, yielding, for that long.
+    class Lock
+    {
+    public:
+        void lock();
+        bool try_lock();
+        void unlock();
+
+    private:
+        std::atomic_flag m_taken = ATOMIC_FLAG_INIT;
+    };
+
     // Held across the creation of the file and across its rename, each a single system call.
-    static std::unique_lock<std::mutex> hold();
+    static std::unique_lock<Lock> hold();
 
     // Under hold(): the name about to be created in the folder, before it exists.
     static void note(int folder, const QByteArray &name);
@@ -46,4 +61,9 @@ public:
     // the folder holds. For the end of the program only: no save can create or rename a
     // file afterwards.
     static Ending endSaves();
+    // The same for an exit that may come after an ending has already taken the record
+    // (from the same thread, which would wait for itself): then there is nothing to do.
+    static void endSavesUnlessEnded();
+    // Keeps a record taken with hold() for ever, as an ending does.
+    static void keepForGood(std::unique_lock<Lock> held);
 };

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SignalEnding.h"
 
-#include "LibraryChatterSilenced.h"
+#include "EndingLines.h"
 #include "TemporaryFileRecord.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include <pthread.h>
@@ -41,37 +40,28 @@ const char *signalName(int signal)
 }
 
 // Both lines for each signal, made before any is needed: memory may have run out by then.
-struct EndingLines
-{
-    std::string unchanged;
-    std::string saved;
-};
+using SignalLines = std::array<EndingLines, EndingSignals.size()>;
 
-std::array<EndingLines, EndingSignals.size()> linesFor(const QString &shownPath)
+SignalLines linesFor(const QString &shownPath)
 {
-    const std::string path = shownPath.toLocal8Bit().toStdString();
-    std::array<EndingLines, EndingSignals.size()> lines;
-    for (size_t i = 0; i < EndingSignals.size(); ++i) {
-        const std::string ended = std::string("vorlix: ended by ") + signalName(EndingSignals[i]);
-        lines[i] = {ended + "; '" + path + "' was not changed\n", ended + " once '" + path + "' was saved\n"};
-    }
+    SignalLines lines;
+    for (size_t i = 0; i < EndingSignals.size(); ++i)
+        lines[i] = EndingLines(signalName(EndingSignals[i]), shownPath);
     return lines;
 }
 
 // Set as soon as the thread has a signal, before it takes the save's record.
 std::atomic<bool> signalTaken{false};
 
-[[noreturn]] void waitAndEnd(const std::array<EndingLines, EndingSignals.size()> &lines)
+[[noreturn]] void waitAndEnd(const SignalLines &lines)
 {
     const sigset_t set = endingSignals();
     int signal = 0;
     while (::sigwait(&set, &signal) != 0) { }
     signalTaken = true;
-    const TemporaryFileRecord::Ending ending = TemporaryFileRecord::endSaves();
     for (size_t i = 0; i < EndingSignals.size(); ++i) {
         if (EndingSignals[i] == signal)
-            LibraryChatterSilenced::writeProgramsText(
-                ending == TemporaryFileRecord::Ending::Saved ? lines[i].saved : lines[i].unchanged);
+            lines[i].endSavesAndSay();
     }
     // No destructor runs: the dialog's thread may be anywhere, and nothing is left to undo.
     ::_exit(128 + signal);
@@ -84,13 +74,13 @@ void SignalEnding::yieldToArrivedSignal()
     // Whichever ending comes first holds the save's record for good: the thread once it
     // has taken a signal, and this one from here on, so that a signal taken later waits
     // for this end instead of racing it.
-    std::unique_lock<std::mutex> record = TemporaryFileRecord::hold();
+    std::unique_lock<TemporaryFileRecord::Lock> record = TemporaryFileRecord::hold();
     sigset_t pending;
     const bool arrived = signalTaken
         || (::sigpending(&pending) == 0
             && std::ranges::any_of(EndingSignals, [&](int signal) { return ::sigismember(&pending, signal) == 1; }));
     if (!arrived) {
-        record.release();
+        TemporaryFileRecord::keepForGood(std::move(record));
         return;
     }
     // The waiting thread takes it and ends the program; this thread waits for that.

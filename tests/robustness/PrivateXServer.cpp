@@ -48,3 +48,21 @@ void PrivateXServer::thaw()
     if (s_running != nullptr)
         ::kill(pid_t(s_running->m_server.processId()), SIGCONT);
 }
+
+void PrivateXServer::end()
+{
+    if (s_running == nullptr)
+        throw std::runtime_error("there is no X server of this test program's own to end");
+    s_running->m_server.kill();
+    if (!s_running->m_server.waitForFinished(5000))
+        throw std::runtime_error("the X server did not end");
+}
+
+void PrivateXServer::restart()
+{
+    PrivateXServer *server = s_running;
+    if (server == nullptr)
+        return;
+    server->TearDown();
+    server->SetUp();
+}

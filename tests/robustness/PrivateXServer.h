@@ -19,6 +19,11 @@ public:
     // its clients then wait on it. Throws when there is no server of this program's own.
     static void freeze();
     static void thaw();
+    // Ends the running server at once, as a server that crashes does or one the user
+    // logs out of; throws when there is no server of this program's own. restart()
+    // then starts another, on a display of its own, for the rows that follow.
+    static void end();
+    static void restart();
 
 private:
     static PrivateXServer *s_running;

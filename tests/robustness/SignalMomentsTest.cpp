@@ -3,6 +3,7 @@
 #include "PictureBytes.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
+#include "PrivateXServer.h"
 #include "SpawnedFilter.h"
 #include "TrashReading.h"
 #include "UserPictureChecks.h"
@@ -187,21 +188,44 @@ const Moment Moments[] = {
     {"AfterRename", afterRename, true},
 };
 
-struct EndingSignal
+// What ends the program from outside, and how the program then says it ended.
+struct Ending
 {
     const char *name;
-    int number;
+    void (*bring)(SpawnedFilter &filter);
+    int status;
+    const char *cause; // as the line names it: "vorlix: ended by CAUSE; ..."
 };
 
-void PrintTo(const EndingSignal &signal, std::ostream *out)
+void PrintTo(const Ending &ending, std::ostream *out)
 {
-    *out << signal.name;
+    *out << ending.name;
 }
 
-const EndingSignal Signals[] = {{"Term", SIGTERM}, {"Interrupt", SIGINT}, {"HangUp", SIGHUP}};
+template<int Number> void sendSignal(SpawnedFilter &filter)
+{
+    filter.sendSignal(Number);
+}
 
-class SignalMoments : public ::testing::TestWithParam<std::tuple<EndingSignal, Moment>>
-{ };
+const Ending Signals[] = {{"Term", sendSignal<SIGTERM>, 128 + SIGTERM, "SIGTERM"},
+                          {"Interrupt", sendSignal<SIGINT>, 128 + SIGINT, "SIGINT"},
+                          {"HangUp", sendSignal<SIGHUP>, 128 + SIGHUP, "SIGHUP"}};
+
+// The display's server ends under the program: it crashed, or the user logged out.
+const Ending DisplayGone[]
+    = {{"ServerEnded", [](SpawnedFilter &) { PrivateXServer::end(); }, 1, "the loss of the display's connection"}};
+
+class SignalMoments : public ::testing::TestWithParam<std::tuple<Ending, Moment>>
+{
+protected:
+    // A row that ended the display's server leaves another for the rows after it.
+    void TearDown() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || std::get<0>(GetParam()).bring != DisplayGone[0].bring)
+            return;
+        PrivateXServer::restart();
+    }
+};
 
 // Whatever the program is doing when the signal comes, it ends with 128 + the signal's
 // number and one line saying so, and the folder holds the picture alone: the old one,
@@ -211,7 +235,7 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server of its own could be started (Xvfb)";
-    const auto &[signal, moment] = GetParam();
+    const auto &[ending, moment] = GetParam();
     const PictureFolder folder("picture.png",
                                encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
     ASSERT_TRUE(folder.ready());
@@ -226,7 +250,7 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
     bool endedFirst = false;
     try {
         moment.reach(scene);
-        filter.sendSignal(signal.number);
+        ending.bring(filter);
         filter.sendSignal(SIGCONT);
         exit = filter.waitForExit(scene.deadline);
     } catch (const std::runtime_error &error) {
@@ -249,7 +273,7 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
     if (asItWas || !moment.fromDesktop) {
         EXPECT_EQ(trashEntries(scene.trash).join(QLatin1Char(' ')).toStdString(), "") << "left in the Trash";
     }
-    std::cout << "[ robustness ] " << signal.name << " at " << moment.name << ": "
+    std::cout << "[ robustness ] " << ending.name << " at " << moment.name << ": "
               << (asItWas ? "the old picture" : "the new picture") << ", status " << exit.status << ", "
               << exit.standardError.trimmed().toStdString() << std::endl;
     if (endedFirst) {
@@ -257,17 +281,25 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
         return;
     }
     EXPECT_TRUE(exit.exitedNormally) << "killed by the signal instead of ending on it";
-    EXPECT_EQ(exit.status, 128 + signal.number) << exit.standardError.toStdString();
-    const QString line = asItWas ? QStringLiteral("vorlix: ended by SIG%1; '%2' was not changed\n")
-                                 : QStringLiteral("vorlix: ended by SIG%1 once '%2' was saved\n");
-    const char *abbreviation = signal.number == SIGTERM ? "TERM" : signal.number == SIGINT ? "INT" : "HUP";
-    EXPECT_EQ(exit.standardError.toStdString(), line.arg(QLatin1String(abbreviation), folder.path()).toStdString());
+    EXPECT_EQ(exit.status, ending.status) << exit.standardError.toStdString();
+    const QString line = asItWas ? QStringLiteral("vorlix: ended by %1; '%2' was not changed\n")
+                                 : QStringLiteral("vorlix: ended by %1 once '%2' was saved\n");
+    EXPECT_EQ(exit.standardError.toStdString(), line.arg(QLatin1String(ending.cause), folder.path()).toStdString());
+}
+
+std::string rowName(const ::testing::TestParamInfo<std::tuple<Ending, Moment>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + "At" + std::get<1>(info.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SignalMoments,
-                         ::testing::Combine(::testing::ValuesIn(Signals), ::testing::ValuesIn(Moments)),
-                         [](const ::testing::TestParamInfo<std::tuple<EndingSignal, Moment>> &info) {
-                             return std::string(std::get<0>(info.param).name) + "At" + std::get<1>(info.param).name;
-                         });
+                         ::testing::Combine(::testing::ValuesIn(Signals), ::testing::ValuesIn(Moments)), rowName);
+
+// The server's end reaches the program through Qt's X11 platform, which would end the
+// program with exit() on its own: during the walk, and with the new file being written.
+INSTANTIATE_TEST_SUITE_P(Display, SignalMoments,
+                         ::testing::Combine(::testing::ValuesIn(DisplayGone),
+                                            ::testing::Values(Moments[1], Moments[3])),
+                         rowName);
 
 } // namespace

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "EndingLines.h"
+
+#include "LibraryChatterSilenced.h"
+#include "TemporaryFileRecord.h"
+
+EndingLines::EndingLines(std::string_view cause, const QString &shownPath)
+{
+    const std::string path = shownPath.toLocal8Bit().toStdString();
+    const std::string ended = "vorlix: ended by " + std::string(cause);
+    m_unchanged = ended + "; '" + path + "' was not changed\n";
+    m_saved = ended + " once '" + path + "' was saved\n";
+}
+
+void EndingLines::endSavesAndSay() const
+{
+    const TemporaryFileRecord::Ending ending = TemporaryFileRecord::endSaves();
+    LibraryChatterSilenced::writeProgramsText(ending == TemporaryFileRecord::Ending::Saved ? m_saved : m_unchanged);
+}

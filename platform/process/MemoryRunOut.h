@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "RuntimeError.h"
+
+// Memory running out where no code of the program's own can catch it: Qt failing to
+// start a thread (it would wait for it for ever), or a std::bad_alloc that nothing
+// caught (thrown in a library's own thread). The program then ends at once with status
+// 1 and the line of the stage it was at: each stage of the run says what it was doing.
+void reportWhenMemoryRunsOut(const RuntimeError &report);
+
+// Writes the stage's line, removes a save's temporary file and ends with status 1.
+[[noreturn]] void endForWantOfMemory();
+
+// From now on std::terminate ends as endForWantOfMemory for a std::bad_alloc, and by
+// abort, without a word of its own, for anything else.
+void endUncaughtExceptions();
