@@ -34,6 +34,12 @@ constexpr std::size_t DialogBytes = std::size_t(24) << 20;
 
 int main(int argc, char **argv)
 {
+    // Qt's own event dispatcher, not GLib's: GLib aborts the program when one of its
+    // allocations fails, and Qt would run that dispatcher in every thread it starts.
+    ::setenv("QT_NO_GLIB", "1", 1);
+    // Memory may run out at any allocation from here on: one that nothing catches ends
+    // the program with the memory line, not an abort.
+    endUncaughtExceptions(argc, argv);
     LibraryChatterSilenced::keepProgramsStandardError();
     SignalEnding::blockEndingSignals();
     const QString commandLine = Command(argc, argv);
@@ -46,7 +52,6 @@ int main(int argc, char **argv)
     routeQtMessages(commandLine);
     SignalEnding::start(escapedControlCharacters(commandLine));
     FatalSignalEnding::start(escapedControlCharacters(commandLine));
-    endUncaughtExceptions();
     endSavesAtAnyExit();
 
     // Checked first, whatever the file holds: without a display nothing can be done

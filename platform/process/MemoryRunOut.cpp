@@ -2,15 +2,47 @@
 #include "MemoryRunOut.h"
 
 #include "EndAtOnce.h"
+#include "LibraryChatterSilenced.h"
 
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
+#include <string_view>
 
 namespace {
 
 std::optional<RuntimeError> stageReport;
+int argumentCount = 0;
+char **arguments = nullptr;
+
+// The byte as the program's other lines show it: a control character escaped, so that
+// the line stays one line.
+void writeShown(char byte)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    const unsigned char code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 && code != 0x7F) {
+        LibraryChatterSilenced::writeProgramsText(std::string_view(&byte, 1));
+        return;
+    }
+    const char escaped[] = {'\\', 'x', Hex[code >> 4], Hex[code & 0x0F]};
+    LibraryChatterSilenced::writeProgramsText(std::string_view(escaped, sizeof escaped));
+}
+
+// Before the first stage: nothing made in advance, so the line is written from the
+// arguments as they came, allocating nothing.
+void writeLineFromArguments()
+{
+    LibraryChatterSilenced::writeProgramsText("vorlix: cannot open '");
+    for (int i = 1; i < argumentCount; ++i) {
+        if (i > 1)
+            writeShown(' ');
+        for (const char *byte = arguments[i]; *byte != '\0'; ++byte)
+            writeShown(*byte);
+    }
+    LibraryChatterSilenced::writeProgramsText("': there is not enough memory to show the dialog\n");
+}
 
 [[noreturn]] void endUncaught()
 {
@@ -35,10 +67,14 @@ void endForWantOfMemory()
 {
     if (stageReport)
         writeRuntimeErrorLine(*stageReport);
+    else
+        writeLineFromArguments();
     endAtOnce(1);
 }
 
-void endUncaughtExceptions()
+void endUncaughtExceptions(int argc, char **argv)
 {
+    argumentCount = argc;
+    arguments = argv;
     std::set_terminate(endUncaught);
 }

@@ -13,5 +13,7 @@ void reportWhenMemoryRunsOut(const RuntimeError &report);
 [[noreturn]] void endForWantOfMemory();
 
 // From now on std::terminate ends as endForWantOfMemory for a std::bad_alloc, and by
-// abort, without a word of its own, for anything else.
-void endUncaughtExceptions();
+// abort, without a word of its own, for anything else. First of all in main: until a
+// stage has a report of its own, the line names the picture from the arguments' bytes,
+// as "vorlix: cannot open 'PATH': there is not enough memory to show the dialog".
+void endUncaughtExceptions(int argc, char **argv);
