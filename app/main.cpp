@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AddressSpaceShare.h"
 #include "CommandWords.h"
 #include "DisplayForDialog.h"
 #include "EndAtOnce.h"
@@ -34,6 +35,7 @@ constexpr std::size_t DialogBytes = std::size_t(24) << 20;
 
 int main(int argc, char **argv)
 {
+    limitMallocArenasToAddressSpace();
     // Qt's own event dispatcher, not GLib's: GLib aborts the program when one of its
     // allocations fails, and Qt would run that dispatcher in every thread it starts.
     ::setenv("QT_NO_GLIB", "1", 1);

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifCodec.h"
 
+#include "AddressSpaceShare.h"
 #include "HeifAuxiliaries.h"
 #include "HeifErrors.h"
 #include "HeifFileType.h"
 #include "HeifHandles.h"
+#include "HeifLibrary.h"
 #include "HeifPictureReader.h"
 #include "HeifQuality.h"
 #include "HeifVariant.h"
@@ -87,10 +89,12 @@ Picture HeifCodec::decode(const QByteArray &file) const
     const QList<QByteArray> brands = fileTypeBrands(file);
     if (namesImageSequence(brands))
         throw DecodeFailure(DecodeProblem::SeveralPictures);
+    loadHeifPlugins();
     const HeifContext context(heif_context_alloc());
     if (!context)
         throw std::bad_alloc();
-    heif_context_set_max_decoding_threads(context.get(), QThread::idealThreadCount());
+    heif_context_set_max_decoding_threads(context.get(),
+                                          int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount()))));
     checkRead(heif_context_read_from_memory_without_copy(context.get(), file.constData(), size_t(file.size()), nullptr),
               file);
     if (const int pictures = heif_context_get_number_of_top_level_images(context.get()); pictures > 1)

@@ -2,6 +2,7 @@
 #include "HeifErrors.h"
 
 #include "HeifHandles.h"
+#include "LibraryRoom.h"
 #include "PictureCodec.h"
 
 #include <new>
@@ -27,6 +28,8 @@ void checkDecoded(const heif_error &error)
     // uncompressed items, say) is a kind of the format, not damage.
     if (error.code == heif_error_Decoder_plugin_error && error.subcode == heif_suberror_Unsupported_codec)
         throw DecodeFailure(DecodeProblem::UnsupportedVariant);
+    if (memoryIsShort())
+        throw std::bad_alloc();
     throw DecodeFailure(DecodeProblem::Damaged);
 }
 
@@ -63,7 +66,7 @@ void checkEncoded(const heif_error &error)
 {
     if (error.code == heif_error_Ok)
         return;
-    if (error.code == heif_error_Memory_allocation_error)
+    if (error.code == heif_error_Memory_allocation_error || memoryIsShort())
         throw std::bad_alloc();
     throw EncodeFailure(
         QStringLiteral("the picture could not be encoded as HEIF (%1)").arg(QString::fromUtf8(error.message)));

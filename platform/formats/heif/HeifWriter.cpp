@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifWriter.h"
 
+#include "AddressSpaceShare.h"
 #include "HeifErrors.h"
 #include "HeifItemBoxes.h"
+#include "HeifLibrary.h"
 #include "HeifPixels.h"
+#include "LibraryRoom.h"
 
 #include <QThread>
 
@@ -56,9 +59,15 @@ HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
     }
     if (!m_variant.monochrome())
         checkEncoded(heif_encoder_set_parameter_string(encoder, "chroma", chromaName(m_variant.chroma)));
-    // x265 keeps a pool of its own over every core; the AV1 encoder takes a count.
+    // x265 keeps a pool of its own over every core, unless told fewer when the address
+    // space is tight; the AV1 encoder takes a count.
+    const int threads = encoderThreads();
+    if (m_variant.compression == heif_compression_HEVC && threads < QThread::idealThreadCount()) {
+        checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:pools", QByteArray::number(threads).constData()));
+        checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1"));
+    }
     if (m_variant.compression == heif_compression_AV1) {
-        checkEncoded(heif_encoder_set_parameter_integer(encoder, "threads", QThread::idealThreadCount()));
+        checkEncoded(heif_encoder_set_parameter_integer(encoder, "threads", threads));
         if (m_variant.lossless && m_variant.alpha)
             checkEncoded(heif_encoder_set_parameter_boolean(encoder, "lossless-alpha", 1));
     }
@@ -81,8 +90,23 @@ HeifEncodingOptions HeifWriter::encodingOptions(std::optional<heif_color_profile
     return options;
 }
 
+int HeifWriter::encoderThreads()
+{
+    return int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount())));
+}
+
+size_t HeifWriter::encoderPeak(QSize size) const
+{
+    const size_t pixels = size_t(size.width()) * size_t(size.height());
+    const size_t bytesAPixel = m_variant.bitDepth > 8 ? 2 * EncoderBytesAPixel : EncoderBytesAPixel;
+    return pixels * bytesAPixel + size_t(encoderThreads()) * EncoderBytesAThread;
+}
+
 HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, const QImage &deep, int quality) const
 {
+    // The whole picture's peak, for a grid's tiles too: they are coded one by one, but
+    // the encoder's own threads and buffers stay while they are.
+    requireRoomFor(encoderPeak(image.size()));
     const HeifEncoder encoder = encoderAt(context, quality);
     const QSize tile = m_variant.gridTile;
     // libheif codes each tile's alpha beside the tile, where readers do not look for a
@@ -182,6 +206,7 @@ heif_item_id HeifWriter::addAuxiliary(heif_context *context, const heif_image_ha
 
 QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int quality, const HeifFileExtras &extras) const
 {
+    loadHeifPlugins();
     const HeifContext context(heif_context_alloc());
     if (!context)
         throw std::bad_alloc();

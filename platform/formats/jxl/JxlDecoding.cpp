@@ -6,6 +6,7 @@
 #include "JxlMemory.h"
 #include "JxlThreads.h"
 #include "JxlVersions.h"
+#include "LibraryRoom.h"
 #include "PictureCodec.h"
 
 #include <QColorSpace>
@@ -25,7 +26,7 @@ constexpr qsizetype MaxMetadataBytes = qsizetype(64) << 20;
 
 [[noreturn]] void failDecode(const JxlMemory &memory)
 {
-    if (memory.ranOut())
+    if (memory.ranOut() || memoryIsShort())
         throw std::bad_alloc();
     throw DecodeFailure(DecodeProblem::Damaged);
 }

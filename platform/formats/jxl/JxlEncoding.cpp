@@ -5,6 +5,7 @@
 #include "JxlHeadroom.h"
 #include "JxlMemory.h"
 #include "JxlThreads.h"
+#include "LibraryRoom.h"
 #include "PictureCodec.h"
 
 #include <jxl/encode_cxx.h>
@@ -16,7 +17,7 @@ namespace {
 
 [[noreturn]] void failEncode(JxlEncoder *encoder, const JxlMemory &memory)
 {
-    if (memory.ranOut() || JxlEncoderGetError(encoder) == JXL_ENC_ERR_OOM)
+    if (memory.ranOut() || JxlEncoderGetError(encoder) == JXL_ENC_ERR_OOM || memoryIsShort())
         throw std::bad_alloc();
     throw EncodeFailure(QStringLiteral("the picture could not be encoded as JPEG XL"));
 }

@@ -4,9 +4,8 @@
 #include <QSize>
 
 // libjxl 0.7 takes the memory of its image planes past its memory manager and stops
-// the whole program when one is refused. So before it decodes or encodes a picture, the
-// memory it will take at most is asked for once and given back at once: where there
-// is not that much, std::bad_alloc is thrown and the shortage is reported instead.
+// the whole program when one is refused: its room is asked for before it decodes or
+// encodes a picture (see LibraryRoom.h).
 // What libjxl takes a pixel, at most, as measured with libjxl 0.7's own tools:
 enum class JxlWork {
     Decode = 24,

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HeifLibrary.h"
+
+#include "LibraryChatterSilenced.h"
+#include "LibraryRoom.h"
+
+#include <libheif/heif.h>
+
+#include <cstddef>
+#include <mutex>
+#include <new>
+
+namespace {
+
+// The plug-ins and their codec libraries, mapped: 24 MiB with libheif 1.19's four,
+// with room to spare.
+constexpr std::size_t PluginBytes = std::size_t(48) << 20;
+
+std::mutex loading;
+bool loaded = false;
+
+} // namespace
+
+void loadHeifPlugins()
+{
+    const std::lock_guard<std::mutex> held(loading);
+    if (loaded)
+        return;
+    requireRoomFor(PluginBytes);
+    const LibraryChatterSilenced silenced;
+    if (heif_init(nullptr).code != heif_error_Ok)
+        throw std::bad_alloc();
+    loaded = true;
+}
