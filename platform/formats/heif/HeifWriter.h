@@ -44,8 +44,8 @@ private:
     // What x265 and libaom take at most for an eight-bit picture, as measured with
     // libheif 1.19 on a 2000 x 1500 one under a limit on the address space: about 25
     // bytes a pixel, and a stack and buffers for each thread.
-    static constexpr size_t EncoderBytesAPixel = 28;
-    static constexpr size_t EncoderBytesAThread = size_t(10) << 20;
+    static constexpr size_t EncoderBytesAPixel = 48;
+    static constexpr size_t EncoderBytesAThread = size_t(16) << 20;
 
     static int encoderThreads();
     size_t encoderPeak(QSize size) const;

@@ -5,8 +5,11 @@
 #include "JxlDistance.h"
 #include "JxlEncoding.h"
 #include "LibraryChatterSilenced.h"
+#include "LibraryRoom.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
+
+#include <new>
 
 namespace {
 
@@ -34,7 +37,16 @@ Picture JxlCodec::decode(const QByteArray &file) const
 {
     // libjxl names the line of its source that found a fault in a file on standard error.
     const LibraryChatterSilenced silenced;
-    JxlDecoded decoded = decodedJxl(file);
+    JxlDecoded decoded;
+    try {
+        decoded = decodedJxl(file);
+    } catch (const DecodeFailure &failure) {
+        // libjxl's threads report a refused allocation as a broken stream, wherever
+        // the decode meets it.
+        if (failure.problem() == DecodeProblem::Damaged && memoryIsShort())
+            throw std::bad_alloc();
+        throw;
+    }
     if (!decoded.variant->lossless)
         keepMeasuredSample(*decoded.variant, decoded.picture.image, decoded.picture.deep, decoded.codestreamBytes);
     decoded.picture.kind.variant = std::move(decoded.variant);
