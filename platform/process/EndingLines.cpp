@@ -4,12 +4,21 @@
 #include "LibraryChatterSilenced.h"
 #include "TemporaryFileRecord.h"
 
+#include <cstring>
+
 EndingLines::EndingLines(std::string_view cause, const QString &shownPath)
 {
     const std::string path = shownPath.toLocal8Bit().toStdString();
     const std::string ended = "vorlix: ended by " + std::string(cause);
     m_unchanged = ended + "; '" + path + "' was not changed\n";
     m_saved = ended + " once '" + path + "' was saved\n";
+}
+
+EndingLines EndingLines::forSignal(int signal, const QString &shownPath)
+{
+    const char *abbreviation = ::sigabbrev_np(signal);
+    return EndingLines(abbreviation != nullptr ? "SIG" + std::string(abbreviation) : "signal " + std::to_string(signal),
+                       shownPath);
 }
 
 void EndingLines::endSavesAndSay() const

@@ -16,6 +16,9 @@ class EndingLines
 public:
     EndingLines() = default;
     EndingLines(std::string_view cause, const QString &shownPath);
+    // The lines for the program ended by the signal, named as the system names it
+    // ("SIGTERM").
+    static EndingLines forSignal(int signal, const QString &shownPath);
 
     // Removes the save's temporary file, ends every save for good and writes the line
     // for what the folder now holds. Allocates nothing and takes no system lock: safe

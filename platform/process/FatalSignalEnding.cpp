@@ -11,22 +11,6 @@ namespace {
 
 constexpr std::array FatalSignals{SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 
-const char *signalName(int signal)
-{
-    switch (signal) {
-    case SIGABRT:
-        return "SIGABRT";
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGILL:
-        return "SIGILL";
-    default:
-        return "SIGFPE";
-    }
-}
-
 // Made once, never freed: a handler may read them at any moment.
 std::array<EndingLines, FatalSignals.size()> *fatalLines = nullptr;
 std::array<struct sigaction, FatalSignals.size()> previousActions{};
@@ -55,7 +39,7 @@ void FatalSignalEnding::start(const QString &shownPath)
     try {
         auto *lines = new std::array<EndingLines, FatalSignals.size()>;
         for (size_t i = 0; i < FatalSignals.size(); ++i)
-            (*lines)[i] = EndingLines(signalName(FatalSignals[i]), shownPath);
+            (*lines)[i] = EndingLines::forSignal(FatalSignals[i], shownPath);
         fatalLines = lines;
     } catch (const std::bad_alloc &) {
         // No lines, no ending: the signals end the program as the system does.

@@ -27,18 +27,6 @@ sigset_t endingSignals()
     return set;
 }
 
-const char *signalName(int signal)
-{
-    switch (signal) {
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGINT:
-        return "SIGINT";
-    default:
-        return "SIGHUP";
-    }
-}
-
 // Both lines for each signal, made before any is needed: memory may have run out by then.
 using SignalLines = std::array<EndingLines, EndingSignals.size()>;
 
@@ -46,7 +34,7 @@ SignalLines linesFor(const QString &shownPath)
 {
     SignalLines lines;
     for (size_t i = 0; i < EndingSignals.size(); ++i)
-        lines[i] = EndingLines(signalName(EndingSignals[i]), shownPath);
+        lines[i] = EndingLines::forSignal(EndingSignals[i], shownPath);
     return lines;
 }
 
