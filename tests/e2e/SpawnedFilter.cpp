@@ -129,6 +129,9 @@ SpawnedFilter::SpawnedFilter(const QString &program, const QList<QByteArray> &ar
             || (::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0);
         limit(RLIMIT_STACK, start.stack);
         limit(RLIMIT_AS, start.addressSpace);
+        // A program that ends by a crash signal leaves no core in the folder under test.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         if (dropped && ::dup2(errorFd, STDERR_FILENO) >= 0 && ::dup2(outputFd, STDOUT_FILENO) >= 0
             && (inputFd < 0 || ::dup2(inputFd, STDIN_FILENO) >= 0)
             && (folder.isEmpty() || ::chdir(folder.constData()) == 0))
@@ -218,8 +221,8 @@ FilterExit SpawnedFilter::waitForExit(QDeadlineTimer deadline)
             throw std::runtime_error("the program was still running at the deadline");
         QThread::msleep(PollMilliseconds / 5);
     }
-    return {WIFEXITED(m_waitStatus), WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1, standardError(),
-            standardOutput()};
+    return {WIFEXITED(m_waitStatus), WIFEXITED(m_waitStatus) ? WEXITSTATUS(m_waitStatus) : -1,
+            WIFSIGNALED(m_waitStatus) ? WTERMSIG(m_waitStatus) : 0, standardError(), standardOutput()};
 }
 
 QString SpawnedFilter::standardError()

@@ -19,6 +19,8 @@ struct FilterExit
 {
     bool exitedNormally = false;
     int status = -1;
+    // The signal that ended the program, when it did not exit.
+    int signal = 0;
     QString standardError;
     QString standardOutput;
 };

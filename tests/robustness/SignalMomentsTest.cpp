@@ -195,6 +195,9 @@ struct Ending
     void (*bring)(SpawnedFilter &filter);
     int status;
     const char *cause; // as the line names it: "vorlix: ended by CAUSE; ..."
+    // A crash's signal, which still ends the program once the line is written, for the
+    // system's core dump or a sanitizer's report; 0 where the program exits.
+    int endsBy = 0;
 };
 
 void PrintTo(const Ending &ending, std::ostream *out)
@@ -210,6 +213,10 @@ template<int Number> void sendSignal(SpawnedFilter &filter)
 const Ending Signals[] = {{"Term", sendSignal<SIGTERM>, 128 + SIGTERM, "SIGTERM"},
                           {"Interrupt", sendSignal<SIGINT>, 128 + SIGINT, "SIGINT"},
                           {"HangUp", sendSignal<SIGHUP>, 128 + SIGHUP, "SIGHUP"}};
+
+// What a library's abort or a bad pointer raises, as if it came from within.
+const Ending Crashes[] = {{"Abort", sendSignal<SIGABRT>, -1, "SIGABRT", SIGABRT},
+                          {"Segfault", sendSignal<SIGSEGV>, -1, "SIGSEGV", SIGSEGV}};
 
 // The display's server ends under the program: it crashed, or the user logged out.
 const Ending DisplayGone[]
@@ -228,7 +235,7 @@ protected:
 };
 
 // Whatever the program is doing when the signal comes, it ends with 128 + the signal's
-// number and one line saying so, and the folder holds the picture alone: the old one,
+// number (a crash: by its own signal) and one line saying so, and the folder holds the picture alone: the old one,
 // or the whole swirl once the rename has made it the file. The Trash holds nothing of
 // a picture that was not replaced.
 TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
@@ -280,8 +287,12 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
         EXPECT_EQ(exit.status, 0) << "ended by itself before the signal: " << exit.standardError.toStdString();
         return;
     }
-    EXPECT_TRUE(exit.exitedNormally) << "killed by the signal instead of ending on it";
-    EXPECT_EQ(exit.status, ending.status) << exit.standardError.toStdString();
+    if (ending.endsBy != 0) {
+        EXPECT_EQ(exit.signal, ending.endsBy) << "not ended by its crash: " << exit.standardError.toStdString();
+    } else {
+        EXPECT_TRUE(exit.exitedNormally) << "killed by the signal instead of ending on it";
+        EXPECT_EQ(exit.status, ending.status) << exit.standardError.toStdString();
+    }
     const QString line = asItWas ? QStringLiteral("vorlix: ended by %1; '%2' was not changed\n")
                                  : QStringLiteral("vorlix: ended by %1 once '%2' was saved\n");
     EXPECT_EQ(exit.standardError.toStdString(), line.arg(QLatin1String(ending.cause), folder.path()).toStdString());
@@ -294,6 +305,13 @@ std::string rowName(const ::testing::TestParamInfo<std::tuple<Ending, Moment>> &
 
 INSTANTIATE_TEST_SUITE_P(Rows, SignalMoments,
                          ::testing::Combine(::testing::ValuesIn(Signals), ::testing::ValuesIn(Moments)), rowName);
+
+// A crash in a library's own thread or in ours: in the walk, in the write, held before
+// the rename, and once the new picture has taken the old one's place.
+INSTANTIATE_TEST_SUITE_P(Crash, SignalMoments,
+                         ::testing::Combine(::testing::ValuesIn(Crashes),
+                                            ::testing::Values(Moments[1], Moments[3], Moments[4], Moments[6])),
+                         rowName);
 
 // The server's end reaches the program through Qt's X11 platform, which would end the
 // program with exit() on its own: during the walk, and with the new file being written.
