@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -135,15 +136,21 @@ TemporaryFileRecord::Ending TemporaryFileRecord::endSaves()
     return removeUnrenamed();
 }
 
-void TemporaryFileRecord::endSavesUnlessEnded()
+std::optional<TemporaryFileRecord::Ending> TemporaryFileRecord::endSavesUnlessEnded()
 {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
     while (!recordLock.try_lock()) {
         if (takenForGood)
-            return;
+            return std::nullopt;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec > 1)
+            break;
         ::sched_yield();
     }
     takenForGood = true;
-    removeUnrenamed();
+    return removeUnrenamed();
 }
 
 void TemporaryFileRecord::keepForGood(std::unique_lock<Lock> held)

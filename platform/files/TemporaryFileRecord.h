@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 // The temporary file a save has beside the picture (the program saves one picture, so
 // the record holds one file), known to whatever ends the program early, so that the end
@@ -61,9 +62,12 @@ public:
     // the folder holds. For the end of the program only: no save can create or rename a
     // file afterwards.
     static Ending endSaves();
-    // The same for an exit that may come after an ending has already taken the record
-    // (from the same thread, which would wait for itself): then there is nothing to do.
-    static void endSavesUnlessEnded();
+    // The same for an end that may come after another ending has already taken the
+    // record, from the same thread (an exit, a crash met while a crash is ending): then
+    // there is nothing left to do, and nothing is returned. A crash may also come while
+    // this very thread holds the record, which it would never let go: the record is
+    // waited for a second at most.
+    static std::optional<Ending> endSavesUnlessEnded();
     // Keeps a record taken with hold() for ever, as an ending does.
     static void keepForGood(std::unique_lock<Lock> held);
 };

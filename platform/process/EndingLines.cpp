@@ -21,8 +21,18 @@ EndingLines EndingLines::forSignal(int signal, const QString &shownPath)
                        shownPath);
 }
 
+void EndingLines::say(TemporaryFileRecord::Ending ending) const
+{
+    LibraryChatterSilenced::writeProgramsText(ending == TemporaryFileRecord::Ending::Saved ? m_saved : m_unchanged);
+}
+
 void EndingLines::endSavesAndSay() const
 {
-    const TemporaryFileRecord::Ending ending = TemporaryFileRecord::endSaves();
-    LibraryChatterSilenced::writeProgramsText(ending == TemporaryFileRecord::Ending::Saved ? m_saved : m_unchanged);
+    say(TemporaryFileRecord::endSaves());
+}
+
+void EndingLines::endSavesAndSayUnlessEnded() const
+{
+    if (const auto ending = TemporaryFileRecord::endSavesUnlessEnded())
+        say(*ending);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "TemporaryFileRecord.h"
+
 #include <QString>
 
 #include <string>
@@ -24,8 +26,13 @@ public:
     // for what the folder now holds. Allocates nothing and takes no system lock: safe
     // in a signal handler.
     void endSavesAndSay() const;
+    // The same where another ending may have come first, in this thread too (a crash
+    // met while ending): then it has said what happened, and this says nothing.
+    void endSavesAndSayUnlessEnded() const;
 
 private:
+    void say(TemporaryFileRecord::Ending ending) const;
+
     std::string m_unchanged;
     std::string m_saved;
 };

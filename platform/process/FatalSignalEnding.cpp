@@ -20,7 +20,7 @@ void endOnFatalSignal(int signal, siginfo_t *info, void *)
     for (size_t i = 0; i < FatalSignals.size(); ++i) {
         if (FatalSignals[i] != signal)
             continue;
-        (*fatalLines)[i].endSavesAndSay();
+        (*fatalLines)[i].endSavesAndSayUnlessEnded();
         ::sigaction(signal, &previousActions[i], nullptr);
     }
     // A fault comes back as soon as the handler returns, to meet what met it before:

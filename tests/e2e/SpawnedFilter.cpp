@@ -168,10 +168,12 @@ void SpawnedFilter::limitAddressSpace(qint64 bytes) const
         throw std::runtime_error("cannot limit the program's address space");
 }
 
-void SpawnedFilter::sendSignal(int number) const
+void SpawnedFilter::sendSignal(int number)
 {
     if (!m_ended && ::kill(m_pid, number) != 0)
         throw std::runtime_error("cannot send the program a signal");
+    if (number == SIGCONT)
+        m_stopped = false;
 }
 
 QString SpawnedFilter::standardOutput()
@@ -184,13 +186,17 @@ bool SpawnedFilter::stop()
 {
     if (!isRunning())
         return false;
+    if (m_stopped)
+        return true;
     sendSignal(SIGSTOP);
     int status = 0;
     while (::waitpid(m_pid, &status, WUNTRACED) < 0)
         if (errno != EINTR)
             throw std::runtime_error("cannot wait for the program to stop");
-    if (WIFSTOPPED(status))
+    if (WIFSTOPPED(status)) {
+        m_stopped = true;
         return true;
+    }
     m_waitStatus = status;
     m_ended = true;
     return false;

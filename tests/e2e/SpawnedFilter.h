@@ -75,7 +75,7 @@ public:
     void limitAddressSpace(qint64 bytes) const;
     pid_t pid() const { return m_pid; }
     // Sends the program the signal.
-    void sendSignal(int number) const;
+    void sendSignal(int number);
     // Stops the program where it is: true once it is stopped, false when it had ended
     // already (an ending process takes the stop without a word).
     bool stop();
@@ -89,6 +89,8 @@ private:
     std::optional<QTemporaryDir> m_settingsForNobody;
     pid_t m_pid = -1;
     bool m_ended = false;
+    // Stopped by stop() and not continued since: a stopped program reports its stop once.
+    bool m_stopped = false;
     int m_waitStatus = 0;
     QTemporaryFile m_standardError;
     QTemporaryFile m_standardOutput;

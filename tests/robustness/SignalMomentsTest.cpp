@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AddressSanitizer.h"
 #include "DesktopStart.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
@@ -122,9 +123,15 @@ void encode(Scene &scene)
 }
 
 // The temporary file has just been made: the program is stopped there, for the signal
-// to find it in the write.
+// to find it in the write. A lock held on the picture keeps the file there until the
+// test has seen it: a small picture is written and renamed faster than a busy machine
+// lets the test look.
 void write(Scene &scene)
 {
+    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
+    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
+        throw std::runtime_error("cannot lock the picture");
+    scene.heldLock = picture;
     pressOk(scene);
     waitUntil(scene, "the temporary file", [&] { return !temporaryFile(scene.folder).isEmpty(); });
     if (!scene.filter.stop())
@@ -218,9 +225,17 @@ const Ending Signals[] = {{"Term", sendSignal<SIGTERM>, 128 + SIGTERM, "SIGTERM"
 const Ending Crashes[] = {{"Abort", sendSignal<SIGABRT>, -1, "SIGABRT", SIGABRT},
                           {"Segfault", sendSignal<SIGSEGV>, -1, "SIGSEGV", SIGSEGV}};
 
-// The display's server ends under the program: it crashed, or the user logged out.
-const Ending DisplayGone[]
-    = {{"ServerEnded", [](SpawnedFilter &) { PrivateXServer::end(); }, 1, "the loss of the display's connection"}};
+// The display's server ends under the program: it crashed, or the user logged out. The
+// program is held meanwhile: a server takes longer to end than a signal to arrive, and
+// the program would have gone on past the moment.
+void endDisplaysServer(SpawnedFilter &filter)
+{
+    if (!filter.stop())
+        throw std::runtime_error("the program ended before the display's server");
+    PrivateXServer::end();
+}
+
+const Ending DisplayGone[] = {{"ServerEnded", endDisplaysServer, 1, "the loss of the display's connection"}};
 
 class SignalMoments : public ::testing::TestWithParam<std::tuple<Ending, Moment>>
 {
@@ -228,7 +243,7 @@ protected:
     // A row that ended the display's server leaves another for the rows after it.
     void TearDown() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || std::get<0>(GetParam()).bring != DisplayGone[0].bring)
+        if (qEnvironmentVariableIsEmpty("DISPLAY") || std::get<0>(GetParam()).bring != endDisplaysServer)
             return;
         PrivateXServer::restart();
     }
@@ -243,6 +258,8 @@ TEST_P(SignalMoments, LeaveOnlyTheOldPictureOrTheWholeNewOne)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server of its own could be started (Xvfb)";
     const auto &[ending, moment] = GetParam();
+    if (UnderAddressSanitizer && ending.endsBy == SIGSEGV)
+        GTEST_SKIP() << "AddressSanitizer takes SIGSEGV for a report of its own, which ends in an abort";
     const PictureFolder folder("picture.png",
                                encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
     ASSERT_TRUE(folder.ready());
