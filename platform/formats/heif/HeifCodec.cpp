@@ -11,10 +11,10 @@
 #include "HeifQuality.h"
 #include "HeifVariant.h"
 #include "HeifWriter.h"
+#include "MetadataContainers.h"
 #include "PictureMetadata.h"
 
 #include <QThread>
-#include <QtEndian>
 
 #include <algorithm>
 #include <new>
@@ -45,19 +45,6 @@ QByteArray metadataBlock(const heif_image_handle *handle, const char *type, cons
         return block;
     }
     return {};
-}
-
-// HEIF's EXIF item begins with the offset of the TIFF header from the end of that
-// offset (often past an "Exif\0\0" prefix); the block is kept from the header on.
-QByteArray exifBlock(const QByteArray &item)
-{
-    constexpr qsizetype offsetSize = 4;
-    if (item.size() < offsetSize)
-        return {};
-    const quint32 offset = qFromBigEndian<quint32>(item.constData());
-    if (offset > quint32(item.size() - offsetSize))
-        return {};
-    return item.sliced(offsetSize + qsizetype(offset));
 }
 
 int thumbnailSide(const heif_image_handle *handle)
@@ -104,7 +91,7 @@ Picture HeifCodec::decode(const QByteArray &file) const
 
     HeifReadPicture read = readHeifPicture(file, brands, context.get(), handle.get());
     std::shared_ptr<HeifVariant> variant = std::move(read.variant);
-    variant->exif = exifBlock(metadataBlock(handle.get(), "Exif"));
+    variant->exif = exifFromOffsetBox(metadataBlock(handle.get(), "Exif"));
     variant->xmp = metadataBlock(handle.get(), "mime", "application/rdf+xml");
     variant->thumbnailSide = thumbnailSide(handle.get());
     Picture picture;

@@ -3,6 +3,7 @@
 
 #include "JpegDecompressor.h"
 #include "JpegErrors.h"
+#include "MetadataContainers.h"
 #include "MultiPictureJpeg.h"
 #include "ParallelJpegEncode.h"
 #include "PictureKindConversion.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-constexpr QByteArrayView ExifPrefix("Exif\0\0", 6);
-constexpr QByteArrayView XmpPrefix("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr QByteArrayView IccPrefix("ICC_PROFILE\0", 12);
-constexpr int LargestMarkerData = 65533; // a segment's length field counts itself
 
 // Four bytes a pixel in the order of the working image's RGB32 pixels in memory.
 constexpr J_COLOR_SPACE WorkingColourOrder = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
@@ -258,7 +256,7 @@ std::vector<Marker> markersForResult(const JpegVariant &variant, QSize size)
         } else if (marker.kind == MarkerKind::Xmp) {
             out.data = XmpPrefix.toByteArray() + xmpForResult(marker.data);
         }
-        if (out.data.size() <= LargestMarkerData)
+        if (out.data.size() <= LargestSegmentPayload)
             written.push_back(std::move(out));
     }
     return written;

@@ -6,20 +6,11 @@
 #include "JxlEncoding.h"
 #include "LibraryChatterSilenced.h"
 #include "LibraryRoom.h"
+#include "MetadataContainers.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
 
 #include <new>
-
-namespace {
-
-// EXIF's box leads with the offset of its TIFF structure: none.
-QByteArray exifBox(const QByteArray &exif)
-{
-    return exif.isEmpty() ? exif : QByteArray(4, '\0') + exif;
-}
-
-} // namespace
 
 bool JxlCodec::recognises(const QByteArray &head) const
 {
@@ -59,7 +50,7 @@ QByteArray JxlCodec::encode(const Picture &picture) const
     const auto &variant = variantReadBy<JxlVariant>(*this, picture);
     std::vector<JxlBox> boxes;
     if (const QByteArray exif = exifForResult(variant.exif, picture.image.size()); !exif.isEmpty())
-        boxes.push_back({"Exif", exifBox(exif), variant.exifCompressed});
+        boxes.push_back({"Exif", offsetBoxOfExif(exif), variant.exifCompressed});
     if (const QByteArray xmp = xmpForResult(variant.xmp); !xmp.isEmpty())
         boxes.push_back({"xml ", xmp, variant.xmpCompressed});
     const float distance = variant.lossless ? 0 : estimatedDistance(variant);

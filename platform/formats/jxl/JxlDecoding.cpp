@@ -7,10 +7,10 @@
 #include "JxlThreads.h"
 #include "JxlVersions.h"
 #include "LibraryRoom.h"
+#include "MetadataContainers.h"
 #include "PictureCodec.h"
 
 #include <QColorSpace>
-#include <QtEndian>
 
 #include <jxl/decode_cxx.h>
 #include <jxl/encode.h>
@@ -103,15 +103,6 @@ private:
     QByteArray *m_into = nullptr;
     qsizetype m_used = 0;
 };
-
-// An EXIF box begins with the offset of the TIFF structure after the offset field.
-QByteArray exifBlock(const QByteArray &box)
-{
-    if (box.size() < 4)
-        return {};
-    const quint32 offset = qFromBigEndian<quint32>(box.constData());
-    return offset > quint32(box.size() - 4) ? QByteArray() : box.sliced(4 + qsizetype(offset));
-}
 
 void readBasicInfo(JxlDecoder *d, JxlVariant &variant, const QByteArray &file)
 {
@@ -306,7 +297,7 @@ JxlDecoded decodedJxl(const QByteArray &file)
         throw DecodeFailure(DecodeProblem::Damaged);
     if (!variant.container || codestreamToTheEnd)
         decoded.codestreamBytes = file.size() - otherBoxBytes;
-    variant.exif = exifBlock(exifBox);
+    variant.exif = exifFromOffsetBox(exifBox);
     // A losslessly recompressed JPEG keeps its own colours too, yet cannot be rebuilt
     // from changed pixels: it is written as an ordinary lossy file.
     variant.lossless = variant.info.uses_original_profile && !jpegReconstruction;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PngResultChunks.h"
 
+#include "MetadataContainers.h"
 #include "PictureMetadata.h"
 
 #include <QDateTime>
@@ -127,7 +128,6 @@ QByteArray chunkForResult(const PngChunk &chunk, const PngVariant &variant, QSiz
 }
 
 namespace {
-constexpr QByteArrayView ExifPrefix("Exif\0\0", 6);
 constexpr int BytesPerLine = 36; // 72 hex digits
 } // namespace
 
@@ -158,7 +158,7 @@ QByteArray exifFromTextProfile(QByteArrayView text)
     if (length == 0 || hex.size() != length * 2)
         return {};
     const QByteArray bytes = QByteArray::fromHex(hex);
-    return bytes.startsWith(ExifPrefix) ? bytes.mid(ExifPrefix.size()) : bytes;
+    return withoutExifPrefix(bytes);
 }
 
 QByteArray textProfileOfExif(const QByteArray &exif)

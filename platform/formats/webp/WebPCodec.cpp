@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebPCodec.h"
 
+#include "MetadataContainers.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
 #include "Vp8Quality.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int DefaultLossyQuality = 75; // libwebp's own default
-constexpr QByteArrayView ExifPrefix("Exif\0\0", 6);
 
 struct WebPVariant : FormatVariant
 {
@@ -63,13 +63,6 @@ QByteArray chunkOf(const WebPDemuxer *demuxer, const char *fourcc)
         bytes = QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
     WebPDemuxReleaseChunkIterator(&chunk);
     return bytes;
-}
-
-// Some writers put JPEG's "Exif\0\0" before the TIFF structure; the block is kept
-// without it, as WebP has it.
-QByteArray exifBlock(QByteArray chunk)
-{
-    return chunk.startsWith(ExifPrefix) ? chunk.sliced(ExifPrefix.size()) : chunk;
 }
 
 // The frame's chunks (ALPH, then VP8 or VP8L), each with its 8-byte header.
@@ -246,7 +239,8 @@ Picture WebPCodec::decode(const QByteArray &file) const
     variant->lossless = features.format == 2;
     variant->alpha = features.has_alpha;
     variant->icc = chunkOf(demuxer.get(), "ICCP");
-    variant->exif = exifBlock(chunkOf(demuxer.get(), "EXIF"));
+    // Kept without the prefix some writers copy in from JPEG, as WebP has it.
+    variant->exif = withoutExifPrefix(chunkOf(demuxer.get(), "EXIF"));
     variant->xmp = chunkOf(demuxer.get(), "XMP ");
     readFrameVariant(demuxer.get(), *variant);
 

@@ -4,6 +4,7 @@
 #include "AuxiliaryPixelBudget.h"
 #include "ContainerDirectory.h"
 #include "JpegSegments.h"
+#include "MetadataContainers.h"
 #include "MultiPictureIndex.h"
 #include "PictureCodec.h"
 
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr int App0 = 0xE0, App1 = 0xE1, App2 = 0xE2;
-constexpr QByteArrayView XmpPrefix("http://ns.adobe.com/xap/1.0/\0", 29);
-constexpr qsizetype LargestPayload = 65533; // a segment's length field counts itself
 constexpr quint32 BaselinePrimary = 0x030000;
 
 struct Auxiliary
@@ -72,7 +71,7 @@ QByteArray withDirectoryLengths(QByteArray jpeg, const std::vector<qint64> &leng
         return jpeg;
     const QByteArray packet = xmp->payload.sliced(XmpPrefix.size()).toByteArray();
     const QByteArray payload = XmpPrefix.toByteArray() + withContainerItemLengths(packet, lengths);
-    if (payload.size() > LargestPayload)
+    if (payload.size() > LargestSegmentPayload)
         return jpeg;
     return jpeg.replace(xmp->start, xmp->size, segmentBytes(App1, payload));
 }
