@@ -2,6 +2,7 @@
 #include "BmpCodec.h"
 
 #include "BmpRunLength.h"
+#include "ByteReader.h"
 #include "PictureKindConversion.h"
 #include "PictureSignature.h"
 
@@ -55,25 +56,28 @@ class Fields
 {
 public:
     explicit Fields(const QByteArray &file)
-        : m_file(file)
+        : m_reader(file, ByteReader::Order::LittleEndian)
     { }
 
-    bool has(qint64 at, qint64 count) const { return at >= 0 && count >= 0 && count <= m_file.size() - at; }
+    bool has(qint64 at, qint64 count) const { return m_reader.holds(at, count); }
 
-    quint16 u16(qint64 at) const { return qFromLittleEndian<quint16>(checked(at, 2)); }
-    quint32 u32(qint64 at) const { return qFromLittleEndian<quint32>(checked(at, 4)); }
-    qint32 i32(qint64 at) const { return qFromLittleEndian<qint32>(checked(at, 4)); }
-    const uchar *bytes(qint64 at, qint64 count) const { return checked(at, count); }
-
-private:
-    const uchar *checked(qint64 at, qint64 count) const
+    quint16 u16(qint64 at) const { return quint16(checked(m_reader.number(at, 2))); }
+    quint32 u32(qint64 at) const { return quint32(checked(m_reader.number(at, 4))); }
+    qint32 i32(qint64 at) const { return qint32(checked(m_reader.number(at, 4))); }
+    const uchar *bytes(qint64 at, qint64 count) const
     {
-        if (!has(at, count))
-            throw DecodeFailure(DecodeProblem::Damaged);
-        return reinterpret_cast<const uchar *>(m_file.constData()) + at;
+        return reinterpret_cast<const uchar *>(checked(m_reader.bytes(at, count)).data());
     }
 
-    const QByteArray &m_file;
+private:
+    template<typename Read> static Read checked(std::optional<Read> read)
+    {
+        if (!read)
+            throw DecodeFailure(DecodeProblem::Damaged);
+        return *read;
+    }
+
+    ByteReader m_reader;
 };
 
 // One colour channel of a 16- or 32-bit pixel, by its mask. Levels are scaled to eight

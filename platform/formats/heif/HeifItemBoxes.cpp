@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifItemBoxes.h"
 
+#include "ByteReader.h"
+
 #include <QByteArrayView>
 #include <QList>
 
@@ -10,42 +12,17 @@
 
 namespace {
 
-// Every read is bounds-checked; a box that does not fit ends the reading of its level.
-class Reader
-{
-public:
-    explicit Reader(QByteArrayView bytes)
-        : m_bytes(bytes)
-    { }
-    bool has(qint64 count) const { return count >= 0 && count <= m_bytes.size() - m_at; }
-    std::optional<quint64> take(int size)
-    {
-        if (!has(size))
-            return std::nullopt;
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i)
-            value = (value << 8) | quint8(m_bytes[m_at + i]);
-        m_at += size;
-        return value;
-    }
-    QByteArrayView rest() const { return m_bytes.sliced(m_at); }
-    void skip(qint64 count) { m_at += count; }
-
-private:
-    QByteArrayView m_bytes;
-    qint64 m_at = 0;
-};
-
 struct Box
 {
     QByteArrayView type;
     QByteArrayView payload;
 };
 
+// A box that does not fit ends the reading of its level.
 std::vector<Box> childBoxes(QByteArrayView bytes)
 {
     std::vector<Box> boxes;
-    Reader reader(bytes);
+    ByteReader reader(bytes, ByteReader::Order::BigEndian);
     while (reader.has(8)) {
         quint64 size = *reader.take(4);
         const QByteArrayView type = reader.rest().first(4);
@@ -89,7 +66,7 @@ std::optional<quint64> primaryItem(QByteArrayView meta)
     const auto pitm = childPayload(meta, "pitm");
     if (!pitm)
         return std::nullopt;
-    Reader reader(*pitm);
+    ByteReader reader(*pitm, ByteReader::Order::BigEndian);
     reader.skip(FullBoxHeader);
     return reader.take(versionOf(*pitm) == 0 ? 2 : 4);
 }
@@ -104,7 +81,7 @@ struct Association
 std::map<quint64, QList<Association>> itemProperties(QByteArrayView ipma)
 {
     std::map<quint64, QList<Association>> properties;
-    Reader reader(ipma);
+    ByteReader reader(ipma, ByteReader::Order::BigEndian);
     const int version = versionOf(ipma);
     const bool wideIndexes = ipma.size() >= FullBoxHeader && (quint8(ipma[3]) & 1) != 0;
     reader.skip(FullBoxHeader);
@@ -160,7 +137,7 @@ QList<quint64> derivedFrom(QByteArrayView meta, quint64 item)
         return items;
     const int idSize = versionOf(*iref) == 0 ? 2 : 4;
     for (const Box &reference : childBoxes(iref->sliced(std::min<qint64>(FullBoxHeader, iref->size())))) {
-        Reader reader(reference.payload);
+        ByteReader reader(reference.payload, ByteReader::Order::BigEndian);
         if (reference.type != "dimg" || reader.take(idSize) != item)
             continue;
         const quint64 count = reader.take(2).value_or(0);
@@ -227,7 +204,7 @@ std::map<quint64, qint64> itemLengths(QByteArrayView iloc)
 {
     std::map<quint64, qint64> lengths;
     const int version = versionOf(iloc);
-    Reader reader(iloc);
+    ByteReader reader(iloc, ByteReader::Order::BigEndian);
     reader.skip(FullBoxHeader);
     const auto sizes = reader.take(1), moreSizes = reader.take(1);
     if (!sizes || !moreSizes)
@@ -331,7 +308,7 @@ QByteArray withHiddenItems(QByteArray file, const QList<quint64> &items)
         const int version = versionOf(infe.payload);
         if (infe.type != "infe" || version < 2)
             continue;
-        Reader reader(infe.payload);
+        ByteReader reader(infe.payload, ByteReader::Order::BigEndian);
         reader.skip(FullBoxHeader);
         const auto id = reader.take(version == 2 ? 2 : 4);
         if (id && items.contains(*id))

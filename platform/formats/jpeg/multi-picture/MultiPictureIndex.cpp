@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MultiPictureIndex.h"
 
+#include "ByteReader.h"
+
 #include <utility>
 
 namespace {
@@ -12,32 +14,6 @@ constexpr qsizetype EntrySize = 16, FieldSize = 12, TiffHeaderSize = 8;
 constexpr quint32 DependentFlags = 0xC0000000; // a parent of others, a child of another
 constexpr quint32 FormatBits = 0x07000000; // 0: JPEG
 constexpr quint32 TypeClassBits = 0x00FF0000; // 1: preview, 2: multi-frame, 3: primary
-
-// Reads the numbers of a TIFF-style structure in its byte order, within its bytes only.
-class Numbers
-{
-public:
-    Numbers(QByteArrayView bytes, bool bigEndian)
-        : m_bytes(bytes)
-        , m_bigEndian(bigEndian)
-    { }
-
-    bool holds(quint64 at, quint64 size) const { return at <= quint64(m_bytes.size()) && size <= m_bytes.size() - at; }
-
-    quint32 number(qsizetype at, int size) const
-    {
-        quint32 value = 0;
-        for (int i = 0; i < size; ++i) {
-            const quint32 byte = quint8(m_bytes[at + (m_bigEndian ? i : size - 1 - i)]);
-            value = value << 8 | byte;
-        }
-        return value;
-    }
-
-private:
-    QByteArrayView m_bytes;
-    bool m_bigEndian;
-};
 
 void append(QByteArray &out, quint32 value, int size, bool bigEndian)
 {
@@ -64,27 +40,28 @@ std::optional<MultiPictureIndex> MultiPictureIndex::read(QByteArrayView payload)
     const bool bigEndian = tiff.startsWith(QByteArrayView("MM\0\x2A", 4));
     if (!bigEndian && !tiff.startsWith(QByteArrayView("II\x2A\0", 4)))
         return std::nullopt;
-    const Numbers numbers(tiff, bigEndian);
-    const quint32 directory = numbers.number(4, 4);
-    if (!numbers.holds(directory, 2))
+    const ByteReader reader(tiff, bigEndian ? ByteReader::Order::BigEndian : ByteReader::Order::LittleEndian);
+    // Every number below is read where holds has been asked first.
+    const auto number = [&reader](qint64 at, int size) { return quint32(*reader.number(at, size)); };
+    const quint32 directory = number(4, 4);
+    if (!reader.holds(directory, 2))
         return std::nullopt;
-    const quint32 fields = numbers.number(qsizetype(directory), 2);
-    if (!numbers.holds(quint64(directory) + 2, quint64(fields) * FieldSize))
+    const quint32 fields = number(qsizetype(directory), 2);
+    if (!reader.holds(qint64(directory) + 2, qint64(fields) * FieldSize))
         return std::nullopt;
     for (quint32 f = 0; f < fields; ++f) {
         const qsizetype field = qsizetype(directory) + 2 + qsizetype(f) * FieldSize;
-        if (numbers.number(field, 2) != EntriesTag)
+        if (number(field, 2) != EntriesTag)
             continue;
-        const quint32 bytes = numbers.number(field + 4, 4);
+        const quint32 bytes = number(field + 4, 4);
         // Sixteen bytes an entry never fit the four of the field itself: they are elsewhere.
-        const quint32 at = numbers.number(field + 8, 4);
-        if (numbers.number(field + 2, 2) != UndefinedType || bytes % EntrySize != 0 || bytes <= 4
-            || !numbers.holds(at, bytes))
+        const quint32 at = number(field + 8, 4);
+        if (number(field + 2, 2) != UndefinedType || bytes % EntrySize != 0 || bytes <= 4 || !reader.holds(at, bytes))
             return std::nullopt;
         std::vector<Entry> entries;
         for (quint32 e = 0; e < bytes / EntrySize; ++e) {
             const qsizetype entry = qsizetype(at) + qsizetype(e) * EntrySize;
-            entries.push_back({numbers.number(entry, 4), numbers.number(entry + 4, 4), numbers.number(entry + 8, 4)});
+            entries.push_back({number(entry, 4), number(entry + 4, 4), number(entry + 8, 4)});
         }
         return MultiPictureIndex(bigEndian, std::move(entries));
     }
