@@ -28,14 +28,8 @@ PngSampleRows::PngSampleRows(const QImage &image, const QImage &deep, int colour
 {
     if (m_image.isNull() && !image.isNull())
         throw std::bad_alloc();
-    if (colourType == PngPalette) {
-        PictureKind kind;
-        kind.pixelFormat = QImage::Format_Indexed8;
-        kind.colourTable = palette;
-        m_indexes = restoreKind(m_image, kind);
-        if (m_indexes.isNull())
-            throw std::bad_alloc();
-    }
+    if (colourType == PngPalette)
+        m_indexes = paletteIndexes(m_image, palette);
 }
 
 QRgba64 PngSampleRows::wide(const QRgb *row, const uchar *deepRow, int x) const

@@ -40,20 +40,20 @@ int closestEntry(const QList<QRgb> &palette, QRgb colour)
     return best;
 }
 
-QImage toPalette(const QImage &working, const PictureKind &kind)
+QImage toPalette(const QImage &working, QImage::Format format, const QList<QRgb> &palette)
 {
     QHash<QRgb, int> indexOf;
-    for (int i = kind.colourTable.size() - 1; i >= 0; --i)
-        indexOf.insert(kind.colourTable[i], i);
-    QImage result = whole(QImage(working.size(), kind.pixelFormat), working.size());
-    result.setColorTable(kind.colourTable);
-    const bool bytePerPixel = kind.pixelFormat == QImage::Format_Indexed8;
+    for (int i = palette.size() - 1; i >= 0; --i)
+        indexOf.insert(palette[i], i);
+    QImage result = whole(QImage(working.size(), format), working.size());
+    result.setColorTable(palette);
+    const bool bytePerPixel = format == QImage::Format_Indexed8;
     for (int y = 0; y < working.height(); ++y) {
         const QRgb *from = reinterpret_cast<const QRgb *>(working.constScanLine(y));
         uchar *to = result.scanLine(y);
         for (int x = 0; x < working.width(); ++x) {
             const auto found = indexOf.constFind(from[x]);
-            const int index = found != indexOf.cend() ? *found : closestEntry(kind.colourTable, from[x]);
+            const int index = found != indexOf.cend() ? *found : closestEntry(palette, from[x]);
             if (bytePerPixel)
                 to[x] = static_cast<uchar>(index);
             else
@@ -92,7 +92,7 @@ QImage restoreKind(const QImage &working, const PictureKind &kind)
 {
     QImage result;
     if (isPaletteFormat(kind.pixelFormat) && !kind.colourTable.isEmpty())
-        result = toPalette(working, kind);
+        result = toPalette(working, kind.pixelFormat, kind.colourTable);
     else if (kind.pixelFormat == QImage::Format_Grayscale8 || kind.pixelFormat == QImage::Format_Grayscale16)
         result = toGrey(working);
     else if (kind.pixelFormat == QImage::Format_Invalid || QImage::toPixelFormat(kind.pixelFormat).bitsPerPixel() > 32)
@@ -101,4 +101,9 @@ QImage restoreKind(const QImage &working, const PictureKind &kind)
         return whole(working.convertToFormat(kind.pixelFormat), working.size());
     copyMetadata(working, result);
     return result;
+}
+
+QImage paletteIndexes(const QImage &working, const QList<QRgb> &palette)
+{
+    return toPalette(working, QImage::Format_Indexed8, palette);
 }

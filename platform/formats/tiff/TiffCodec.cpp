@@ -402,8 +402,7 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
     const uint32_t max = variant.largestSample();
     const bool fromDeep = picture.deep.size() == picture.image.size() && variant.layout.bitsPerSample == 16;
     const QImage source = fromDeep                   ? picture.deep.convertToFormat(QImage::Format_RGBA64)
-        : variant.photometric == PHOTOMETRIC_PALETTE ? restoreKind(
-              picture.image, PictureKind{PictureFormat::Tiff, QImage::Format_Indexed8, colourTableOf(variant), {}, {}})
+        : variant.photometric == PHOTOMETRIC_PALETTE ? paletteIndexes(picture.image, colourTableOf(variant))
                                                      : picture.image.convertToFormat(QImage::Format_ARGB32);
     if (source.isNull())
         throw std::bad_alloc();
