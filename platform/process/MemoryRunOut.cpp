@@ -4,11 +4,14 @@
 #include "EndAtOnce.h"
 #include "LibraryChatterSilenced.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +68,13 @@ void reportWhenMemoryRunsOut(const RuntimeError &report)
 
 void endForWantOfMemory()
 {
+    // A library's threads may all meet the shortage at once, each through its own
+    // uncaught std::bad_alloc: the first writes the one line and ends the program, the
+    // others wait for that end.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set())
+        for (;;)
+            ::pause();
     if (stageReport)
         writeRuntimeErrorLine(*stageReport);
     else

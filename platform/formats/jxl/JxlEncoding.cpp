@@ -155,12 +155,14 @@ QByteArray output(JxlEncoder *encoder, const JxlMemory &memory)
 QByteArray encodedJxl(const QImage &image, const QImage &deep, const JxlVariant &variant, float distance,
                       const std::vector<JxlBox> &boxes)
 {
-    requireRoomFor(variant.lossless ? JxlWork::LosslessEncode : JxlWork::LossyEncode, image.size());
     JxlMemory memory;
     const JxlEncoderPtr encoder = JxlEncoderMake(memory.manager());
     if (!encoder)
         throw std::bad_alloc();
     const JxlThreadParallelRunnerPtr runner = jxlRunnerOnEveryCore();
+    // Asked once the workers' stacks are taken, which under a tight limit are as large
+    // as the planes themselves.
+    requireRoomFor(variant.lossless ? JxlWork::LosslessEncode : JxlWork::LossyEncode, image.size());
     JxlEncoder *e = encoder.get();
     const JxlBasicInfo info = basicInfoFor(image.size(), variant);
     JxlExtraChannelInfo alpha = variant.alpha;
