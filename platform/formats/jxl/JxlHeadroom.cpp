@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JxlHeadroom.h"
 
-#include "AddressSpaceShare.h"
+#include "JxlThreads.h"
 #include "LibraryRoom.h"
-
-#include <jxl/thread_parallel_runner.h>
 
 namespace {
 
@@ -17,7 +15,7 @@ constexpr size_t BytesAnEncodingWorker = size_t(16) << 20;
 
 void requireRoomFor(JxlWork work, QSize size)
 {
-    const size_t workers = threadsTheAddressSpaceAllows(unsigned(JxlThreadParallelRunnerDefaultNumWorkerThreads()));
+    const size_t workers = jxlWorkerCount();
     const size_t workersBytes = work == JxlWork::Decode ? 0 : workers * BytesAnEncodingWorker;
     requireRoomFor(size_t(size.width()) * size_t(size.height()) * size_t(work) + workersBytes);
 }

@@ -8,14 +8,19 @@
 #include <new>
 #include <system_error>
 
-// libjxl's thread pool with a worker for every core (fewer under a tight limit on the
-// address space), for one decode or encode.
+// A worker for every core, fewer under a tight limit on the address space: the runner
+// starts this many, and the room asked for an encode counts this many.
+inline unsigned jxlWorkerCount()
+{
+    return threadsTheAddressSpaceAllows(unsigned(JxlThreadParallelRunnerDefaultNumWorkerThreads()));
+}
+
+// libjxl's thread pool for one decode or encode.
 inline JxlThreadParallelRunnerPtr jxlRunnerOnEveryCore()
 {
     JxlThreadParallelRunnerPtr runner;
     try {
-        runner = JxlThreadParallelRunnerMake(
-            nullptr, threadsTheAddressSpaceAllows(unsigned(JxlThreadParallelRunnerDefaultNumWorkerThreads())));
+        runner = JxlThreadParallelRunnerMake(nullptr, jxlWorkerCount());
     } catch (const std::system_error &) {
         // libjxl starts its workers as std::thread, and a worker refused its stack
         // comes out through the C interface as std::system_error, which a read would
