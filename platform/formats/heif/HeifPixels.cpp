@@ -3,9 +3,12 @@
 
 #include "HeifErrors.h"
 #include "PictureCodec.h"
+#include "WrittenDeepPixels.h"
 
 #include <array>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -169,11 +172,12 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
 HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant &variant)
 {
     const QSize size = image.size();
-    const QImage eight = image.convertToFormat(QImage::Format_ARGB32);
-    const QImage wide
-        = deep.size() == size && variant.bitDepth > 8 ? deep.convertToFormat(QImage::Format_RGBA64) : QImage();
-    if (eight.isNull() || (!deep.isNull() && deep.size() == size && variant.bitDepth > 8 && wide.isNull()))
+    const bool wideSamples = variant.bitDepth > 8;
+    const QImage eight = wideSamples ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
+    if (!wideSamples && eight.isNull())
         throw std::bad_alloc();
+    const std::optional<WrittenDeepPixels> written
+        = wideSamples ? std::optional<WrittenDeepPixels>(std::in_place, image, deep) : std::nullopt;
 
     heif_image *created = nullptr;
     if (variant.monochrome())
@@ -184,7 +188,6 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
             heif_image_create(size.width(), size.height(), heif_colorspace_RGB, interleavedChroma(variant), &created));
     HeifImage result(created);
 
-    const bool wideSamples = variant.bitDepth > 8;
     const quint32 max = largestSample(variant);
     int colourStride = 0, alphaStride = 0;
     uint8_t *colour = writtenPlane(result.get(), variant.monochrome() ? heif_channel_Y : heif_channel_interleaved, size,
@@ -193,21 +196,21 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
         ? writtenPlane(result.get(), heif_channel_Alpha, size, variant.bitDepth, &alphaStride)
         : nullptr;
     const int channels = variant.monochrome() ? 1 : variant.alpha ? 4 : 3;
+    std::vector<QRgba64> wideRow(wideSamples ? size_t(size.width()) : 0);
     for (int y = 0; y < size.height(); ++y) {
-        const auto *from = reinterpret_cast<const QRgb *>(eight.constScanLine(y));
-        const auto *deepRow = wide.isNull() ? nullptr : reinterpret_cast<const QRgba64 *>(wide.constScanLine(y));
+        const auto *from = wideSamples ? nullptr : reinterpret_cast<const QRgb *>(eight.constScanLine(y));
+        if (written)
+            written->readRow(y, wideRow.data());
         uint8_t *to = colour + qsizetype(y) * colourStride;
         for (int x = 0; x < size.width(); ++x) {
             Channels c;
-            // The working picture is the deep one rounded to eight bits, where the
-            // swirl moved both alike.
-            if (deepRow && deepRow[x].toArgb32() == from[x]) {
-                const QRgba64 pixel = deepRow[x];
+            if (written) {
+                const QRgba64 pixel = wideRow[size_t(x)];
                 c = {rescaled(pixel.red(), 0xFFFF, max), rescaled(pixel.green(), 0xFFFF, max),
                      rescaled(pixel.blue(), 0xFFFF, max), rescaled(pixel.alpha(), 0xFFFF, max)};
             } else {
-                c = {rescaled(quint32(qRed(from[x])), 255, max), rescaled(quint32(qGreen(from[x])), 255, max),
-                     rescaled(quint32(qBlue(from[x])), 255, max), rescaled(quint32(qAlpha(from[x])), 255, max)};
+                c = {quint32(qRed(from[x])), quint32(qGreen(from[x])), quint32(qBlue(from[x])),
+                     quint32(qAlpha(from[x]))};
             }
             for (int channel = 0; channel < channels; ++channel)
                 setSampleAt(to, x * channels + channel, wideSamples, c[channel]);

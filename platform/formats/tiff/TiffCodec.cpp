@@ -2,6 +2,7 @@
 #include "TiffCodec.h"
 
 #include "AssociatedAlpha.h"
+#include "DeepPixelReduction.h"
 #include "JpegQualityEstimate.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
@@ -9,6 +10,7 @@
 #include "TiffCustomDirectory.h"
 #include "TiffMemoryFile.h"
 #include "TiffSamplePlanes.h"
+#include "WrittenDeepPixels.h"
 
 #include <QRgba64>
 
@@ -17,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -395,29 +398,34 @@ PictureKind kindOf(const TiffVariant &variant, const QImage &image, QList<QRgb> 
 
 // ---- Writing ----
 
-// Fills the samples from the picture: the deep pixels where the file has sixteen bits,
-// the working image otherwise; palette indexes and grey levels as they were read.
+// Fills the samples from the picture: at sixteen bits what a deep writer writes, the
+// working image otherwise; palette indexes and grey levels as they were read.
 void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
 {
     const uint32_t max = variant.largestSample();
-    const bool fromDeep = picture.deep.size() == picture.image.size() && variant.layout.bitsPerSample == 16;
-    const QImage source = fromDeep                   ? picture.deep.convertToFormat(QImage::Format_RGBA64)
+    const bool deep = variant.layout.bitsPerSample == 16;
+    const QImage source = deep                       ? QImage()
         : variant.photometric == PHOTOMETRIC_PALETTE ? paletteIndexes(picture.image, colourTableOf(variant))
                                                      : picture.image.convertToFormat(QImage::Format_ARGB32);
-    if (source.isNull())
+    if (!deep && source.isNull())
         throw std::bad_alloc();
+    const std::optional<WrittenDeepPixels> written
+        = deep ? std::optional<WrittenDeepPixels>(std::in_place, picture.image, picture.deep) : std::nullopt;
+    std::vector<QRgba64> wideRow(deep ? size_t(variant.layout.width) : 0);
     const auto fromEightBits = [max](uint32_t value) { return (value * max * 2 + 255) / (255 * 2); };
     const int colours = variant.colourChannels();
     for (uint32_t y = 0; y < variant.layout.height; ++y) {
-        const uchar *line = source.constScanLine(int(y));
+        const uchar *line = deep ? nullptr : source.constScanLine(int(y));
+        if (written)
+            written->readRow(int(y), wideRow.data());
         for (uint32_t x = 0; x < variant.layout.width; ++x) {
             if (variant.photometric == PHOTOMETRIC_PALETTE) {
                 samples.setSample(x, y, 0, line[x]);
                 continue;
             }
             Channels pixel{};
-            if (fromDeep) {
-                const QRgba64 colour = reinterpret_cast<const QRgba64 *>(line)[x];
+            if (written) {
+                const QRgba64 colour = wideRow[x];
                 pixel = {colour.red(), colour.green(), colour.blue(), colour.alpha()};
             } else {
                 const QRgb colour = reinterpret_cast<const QRgb *>(line)[x];
@@ -634,8 +642,7 @@ Picture TiffCodec::decode(const QByteArray &file) const
         = variant->photometric == PHOTOMETRIC_PALETTE ? colourTableOf(*variant) : QList<QRgb>();
     if (variant->layout.bitsPerSample == 16) {
         picture.deep = turnedUpright(deepPixels(samples, *variant), orientation);
-        picture.image
-            = picture.deep.convertToFormat(variant->hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        picture.image = reducedToEightBits(picture.deep, variant->hasAlpha());
     } else {
         picture.image = turnedUpright(eightBitPixels(samples, *variant, colourTable), orientation);
     }
