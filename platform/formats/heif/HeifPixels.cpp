@@ -7,7 +7,6 @@
 
 #include <array>
 #include <new>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -173,11 +172,7 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
 {
     const QSize size = image.size();
     const bool wideSamples = variant.bitDepth > 8;
-    const QImage eight = wideSamples ? QImage() : image.convertToFormat(QImage::Format_ARGB32);
-    if (!wideSamples && eight.isNull())
-        throw std::bad_alloc();
-    const std::optional<WrittenDeepPixels> written
-        = wideSamples ? std::optional<WrittenDeepPixels>(std::in_place, image, deep) : std::nullopt;
+    const WrittenDeepPixels written(image, wideSamples ? deep : QImage());
 
     heif_image *created = nullptr;
     if (variant.monochrome())
@@ -196,22 +191,14 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
         ? writtenPlane(result.get(), heif_channel_Alpha, size, variant.bitDepth, &alphaStride)
         : nullptr;
     const int channels = variant.monochrome() ? 1 : variant.alpha ? 4 : 3;
-    std::vector<QRgba64> wideRow(wideSamples ? size_t(size.width()) : 0);
+    std::vector<QRgba64> row(size_t(size.width()));
     for (int y = 0; y < size.height(); ++y) {
-        const auto *from = wideSamples ? nullptr : reinterpret_cast<const QRgb *>(eight.constScanLine(y));
-        if (written)
-            written->readRow(y, wideRow.data());
+        written.readRow(y, row.data());
         uint8_t *to = colour + qsizetype(y) * colourStride;
         for (int x = 0; x < size.width(); ++x) {
-            Channels c;
-            if (written) {
-                const QRgba64 pixel = wideRow[size_t(x)];
-                c = {rescaled(pixel.red(), 0xFFFF, max), rescaled(pixel.green(), 0xFFFF, max),
-                     rescaled(pixel.blue(), 0xFFFF, max), rescaled(pixel.alpha(), 0xFFFF, max)};
-            } else {
-                c = {quint32(qRed(from[x])), quint32(qGreen(from[x])), quint32(qBlue(from[x])),
-                     quint32(qAlpha(from[x]))};
-            }
+            const QRgba64 pixel = row[size_t(x)];
+            const Channels c = {rescaled(pixel.red(), 0xFFFF, max), rescaled(pixel.green(), 0xFFFF, max),
+                                rescaled(pixel.blue(), 0xFFFF, max), rescaled(pixel.alpha(), 0xFFFF, max)};
             for (int channel = 0; channel < channels; ++channel)
                 setSampleAt(to, x * channels + channel, wideSamples, c[channel]);
             if (alpha)

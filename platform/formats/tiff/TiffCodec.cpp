@@ -398,40 +398,34 @@ PictureKind kindOf(const TiffVariant &variant, const QImage &image, QList<QRgb> 
 
 // ---- Writing ----
 
-// Fills the samples from the picture: at sixteen bits what a deep writer writes, the
-// working image otherwise; palette indexes and grey levels as they were read.
-void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
+// Palette pictures are written as their colours' indexes.
+void fillPaletteSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
+{
+    const QImage indexes = paletteIndexes(picture.image, colourTableOf(variant));
+    if (indexes.isNull())
+        throw std::bad_alloc();
+    for (uint32_t y = 0; y < variant.layout.height; ++y) {
+        const uchar *line = indexes.constScanLine(int(y));
+        for (uint32_t x = 0; x < variant.layout.width; ++x)
+            samples.setSample(x, y, 0, line[x]);
+    }
+}
+
+// Any other picture as a deep writer writes it, at the file's depth: sixteen-bit files
+// from the deep pixels, the rest from the working colours widened.
+void fillColourSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
 {
     const uint32_t max = variant.largestSample();
-    const bool deep = variant.layout.bitsPerSample == 16;
-    const QImage source = deep                       ? QImage()
-        : variant.photometric == PHOTOMETRIC_PALETTE ? paletteIndexes(picture.image, colourTableOf(variant))
-                                                     : picture.image.convertToFormat(QImage::Format_ARGB32);
-    if (!deep && source.isNull())
-        throw std::bad_alloc();
-    const std::optional<WrittenDeepPixels> written
-        = deep ? std::optional<WrittenDeepPixels>(std::in_place, picture.image, picture.deep) : std::nullopt;
-    std::vector<QRgba64> wideRow(deep ? size_t(variant.layout.width) : 0);
-    const auto fromEightBits = [max](uint32_t value) { return (value * max * 2 + 255) / (255 * 2); };
+    const WrittenDeepPixels written(picture.image, variant.layout.bitsPerSample == 16 ? picture.deep : QImage());
+    const auto atFileDepth
+        = [max](quint16 value) { return uint32_t((quint64(value) * max * 2 + 0xFFFF) / (quint64(0xFFFF) * 2)); };
     const int colours = variant.colourChannels();
+    std::vector<QRgba64> row(variant.layout.width);
     for (uint32_t y = 0; y < variant.layout.height; ++y) {
-        const uchar *line = deep ? nullptr : source.constScanLine(int(y));
-        if (written)
-            written->readRow(int(y), wideRow.data());
+        written.readRow(int(y), row.data());
         for (uint32_t x = 0; x < variant.layout.width; ++x) {
-            if (variant.photometric == PHOTOMETRIC_PALETTE) {
-                samples.setSample(x, y, 0, line[x]);
-                continue;
-            }
-            Channels pixel{};
-            if (written) {
-                const QRgba64 colour = wideRow[x];
-                pixel = {colour.red(), colour.green(), colour.blue(), colour.alpha()};
-            } else {
-                const QRgb colour = reinterpret_cast<const QRgb *>(line)[x];
-                pixel = {fromEightBits(uint32_t(qRed(colour))), fromEightBits(uint32_t(qGreen(colour))),
-                         fromEightBits(uint32_t(qBlue(colour))), fromEightBits(uint32_t(qAlpha(colour)))};
-            }
+            Channels pixel{atFileDepth(row[x].red()), atFileDepth(row[x].green()), atFileDepth(row[x].blue()),
+                           atFileDepth(row[x].alpha())};
             if (variant.extraSample == EXTRASAMPLE_ASSOCALPHA) {
                 pixel.red = associatedFromStraight(pixel.red, pixel.alpha, max);
                 pixel.green = associatedFromStraight(pixel.green, pixel.alpha, max);
@@ -448,6 +442,14 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
                 samples.setSample(x, y, colours, pixel.alpha);
         }
     }
+}
+
+void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
+{
+    if (variant.photometric == PHOTOMETRIC_PALETTE)
+        fillPaletteSamples(samples, picture, variant);
+    else
+        fillColourSamples(samples, picture, variant);
 }
 
 uint32_t roundedUp(uint32_t value, uint32_t multiple)
