@@ -4,7 +4,6 @@
 #include "PictureKindConversion.h"
 #include "PngVariant.h"
 
-#include <new>
 #include <vector>
 
 namespace {
@@ -19,15 +18,12 @@ void putBigEndian16(uchar *&out, quint16 value)
 
 PngSampleRows::PngSampleRows(const QImage &image, const QImage &deep, int colourType, int bitDepth,
                              const QList<QRgb> &palette)
-    // RGB32 keeps its unused top byte at 0xFF, so it reads as opaque ARGB32 without a copy.
-    : m_image(image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_ARGB32))
-    , m_wide(m_image, bitDepth == 16 ? deep : QImage())
+    : m_wide(image, bitDepth == 16 ? deep : QImage())
+    , m_image(m_wide.working())
     , m_colourType(colourType)
     , m_bitDepth(bitDepth)
     , m_bitsPerPixel(pngChannels(colourType) * bitDepth)
 {
-    if (m_image.isNull() && !image.isNull())
-        throw std::bad_alloc();
     if (colourType == PngPalette)
         m_indexes = paletteIndexes(m_image, palette);
 }

@@ -26,8 +26,8 @@ public:
     void pack(int y, int first, int step, uchar *out) const;
 
 private:
-    QImage m_image; // ARGB32, or RGB32 read as ARGB32
-    WrittenDeepPixels m_wide; // for sixteen-bit samples
+    WrittenDeepPixels m_wide; // the deep pixels only for sixteen-bit samples
+    QImage m_image; // its working picture
     QImage m_indexes; // Indexed8, for palette pictures
     int m_colourType;
     int m_bitDepth;

@@ -17,6 +17,8 @@ public:
     // are left out.
     WrittenDeepPixels(const QImage &working, const QImage &deep);
 
+    // The working picture as ARGB32 (an RGB32 one as it is: its top byte is 0xFF).
+    const QImage &working() const { return m_working; }
     int width() const { return m_working.width(); }
     int height() const { return m_working.height(); }
     // Row y's pixels, width() of them, into out.
@@ -25,6 +27,6 @@ public:
     QImage picture() const;
 
 private:
-    QImage m_working; // ARGB32, or RGB32 read as ARGB32
+    QImage m_working;
     QImage m_deep; // RGBA64 or Grayscale16; null when there are none of the working size
 };
