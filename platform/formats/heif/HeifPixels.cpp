@@ -3,6 +3,7 @@
 
 #include "HeifErrors.h"
 #include "PictureCodec.h"
+#include "SampleDepth.h"
 #include "WrittenDeepPixels.h"
 
 #include <array>
@@ -12,11 +13,6 @@
 namespace {
 
 using Channels = std::array<quint32, 4>; // red, green, blue, alpha at the file's depth
-
-quint32 rescaled(quint32 value, quint32 from, quint32 to)
-{
-    return quint32((quint64(value) * to * 2 + from) / (quint64(from) * 2));
-}
 
 quint32 largestSample(const HeifVariant &variant)
 {
@@ -156,9 +152,9 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
         for (int x = 0; x < size.width(); ++x) {
             const Channels c = decodedChannels(colour, alpha, grey, variant, x, y);
             if (deep) {
-                deepTo[x]
-                    = QRgba64::fromRgba64(quint16(rescaled(c[0], max, 0xFFFF)), quint16(rescaled(c[1], max, 0xFFFF)),
-                                          quint16(rescaled(c[2], max, 0xFFFF)), quint16(rescaled(c[3], max, 0xFFFF)));
+                deepTo[x] = QRgba64::fromRgba64(
+                    quint16(rescaledSample(c[0], max, 0xFFFF)), quint16(rescaledSample(c[1], max, 0xFFFF)),
+                    quint16(rescaledSample(c[2], max, 0xFFFF)), quint16(rescaledSample(c[3], max, 0xFFFF)));
                 to[x] = deepTo[x].toArgb32();
             } else {
                 to[x] = qRgba(int(c[0]), int(c[1]), int(c[2]), int(c[3]));
@@ -197,8 +193,8 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
         uint8_t *to = colour + qsizetype(y) * colourStride;
         for (int x = 0; x < size.width(); ++x) {
             const QRgba64 pixel = row[size_t(x)];
-            const Channels c = {rescaled(pixel.red(), 0xFFFF, max), rescaled(pixel.green(), 0xFFFF, max),
-                                rescaled(pixel.blue(), 0xFFFF, max), rescaled(pixel.alpha(), 0xFFFF, max)};
+            const Channels c = {rescaledSample(pixel.red(), 0xFFFF, max), rescaledSample(pixel.green(), 0xFFFF, max),
+                                rescaledSample(pixel.blue(), 0xFFFF, max), rescaledSample(pixel.alpha(), 0xFFFF, max)};
             for (int channel = 0; channel < channels; ++channel)
                 setSampleAt(to, x * channels + channel, wideSamples, c[channel]);
             if (alpha)

@@ -7,6 +7,7 @@
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
+#include "SampleDepth.h"
 #include "TiffCustomDirectory.h"
 #include "TiffMemoryFile.h"
 #include "TiffSamplePlanes.h"
@@ -365,7 +366,7 @@ QImage eightBitPixels(const TiffSamplePlanes &samples, const TiffVariant &varian
     if (image.isNull())
         throw std::bad_alloc();
     const uint32_t max = variant.largestSample();
-    const auto toEightBits = [max](uint32_t value) { return int(value * 255 / max); };
+    const auto toEightBits = [max](uint32_t value) { return int(rescaledSample(value, max, 255)); };
     for (uint32_t y = 0; y < layout.height; ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
         for (uint32_t x = 0; x < layout.width; ++x) {
@@ -417,8 +418,7 @@ void fillColourSamples(TiffSamplePlanes &samples, const Picture &picture, const 
 {
     const uint32_t max = variant.largestSample();
     const WrittenDeepPixels written(picture.image, variant.layout.bitsPerSample == 16 ? picture.deep : QImage());
-    const auto atFileDepth
-        = [max](quint16 value) { return uint32_t((quint64(value) * max * 2 + 0xFFFF) / (quint64(0xFFFF) * 2)); };
+    const auto atFileDepth = [max](quint16 value) { return rescaledSample(value, 0xFFFF, max); };
     const int colours = variant.colourChannels();
     std::vector<QRgba64> row(variant.layout.width);
     for (uint32_t y = 0; y < variant.layout.height; ++y) {
