@@ -548,6 +548,59 @@ INSTANTIATE_TEST_SUITE_P(Lossless, TiffVariant, ::testing::ValuesIn(LosslessRows
 INSTANTIATE_TEST_SUITE_P(Lossy, TiffVariant, ::testing::ValuesIn(JpegRows), rowName);
 INSTANTIATE_TEST_SUITE_P(Lossless, LosslessTiffVariant, ::testing::ValuesIn(LosslessRows), rowName);
 
+// ---- Deep samples the working picture no longer shows ----
+
+// The working picture with a band of rows painted over, each pixel in the inverse of
+// its own colour, which its deep pixel can never round to; the deep pixels beside it are
+// left as they were, and those of the band become the painted colours widened.
+struct PaintedBand
+{
+    Picture picture;
+    QImage writtenDeep;
+};
+
+PaintedBand paintedBand(const Picture &read, int firstRow, int rows)
+{
+    PaintedBand band{read, read.deep.copy()};
+    band.picture.image = read.image.copy();
+    for (int y = firstRow; y < firstRow + rows; ++y) {
+        auto *colours = reinterpret_cast<QRgb *>(band.picture.image.scanLine(y));
+        for (int x = 0; x < band.picture.image.width(); ++x) {
+            colours[x] ^= 0x00FFFFFF;
+            if (band.writtenDeep.format() == QImage::Format_Grayscale16)
+                reinterpret_cast<quint16 *>(band.writtenDeep.scanLine(y))[x] = quint16(qRed(colours[x]) * 257);
+            else
+                reinterpret_cast<QRgba64 *>(band.writtenDeep.scanLine(y))[x] = QRgba64::fromArgb32(colours[x]);
+        }
+    }
+    return band;
+}
+
+class DeepTiffVariant : public ::testing::TestWithParam<Row>
+{ };
+
+// Sixteen-bit TIFFs were once written from their deep samples whole: pixels the working
+// picture had changed came back as they were before, so the file contradicted it.
+TEST_P(DeepTiffVariant, DeepSamplesThatContradictTheWorkingColourAreNotWritten)
+{
+    const PictureCodec &tiff = codecFor(PictureFormat::Tiff);
+    const Picture read = tiff.decode(tiffFile(GetParam().variant));
+    ASSERT_FALSE(read.deep.isNull());
+    const PaintedBand band = paintedBand(read, 10, 5);
+
+    const Picture reread = tiff.decode(tiff.encode(band.picture));
+
+    EXPECT_TRUE(samePixels(reread.image, band.picture.image));
+    EXPECT_TRUE(sameDeepPixels(reread.deep, band.writtenDeep));
+}
+
+const Row DeepRows[] = {
+    {"Grey16Bit", with([](Variant &v) { v.photometric = PHOTOMETRIC_MINISBLACK, v.bits = 16; })},
+    {"Rgb16Bit", with([](Variant &v) { v.bits = 16; })},
+    {"RgbaUnassociated16Bit", with([](Variant &v) { v.alpha = Alpha::Unassociated, v.bits = 16; })},
+};
+INSTANTIATE_TEST_SUITE_P(Deep, DeepTiffVariant, ::testing::ValuesIn(DeepRows), rowName);
+
 // ---- The EXIF and GPS directories ----
 
 TEST(TiffExif, TheDirectoriesComeBackWithTheResultsSize)

@@ -3,18 +3,16 @@
 
 #include "HeifErrors.h"
 #include "PictureCodec.h"
+#include "SampleDepth.h"
+#include "WrittenDeepPixels.h"
 
 #include <array>
 #include <new>
+#include <vector>
 
 namespace {
 
 using Channels = std::array<quint32, 4>; // red, green, blue, alpha at the file's depth
-
-quint32 rescaled(quint32 value, quint32 from, quint32 to)
-{
-    return quint32((quint64(value) * to * 2 + from) / (quint64(from) * 2));
-}
 
 quint32 largestSample(const HeifVariant &variant)
 {
@@ -154,9 +152,9 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
         for (int x = 0; x < size.width(); ++x) {
             const Channels c = decodedChannels(colour, alpha, grey, variant, x, y);
             if (deep) {
-                deepTo[x]
-                    = QRgba64::fromRgba64(quint16(rescaled(c[0], max, 0xFFFF)), quint16(rescaled(c[1], max, 0xFFFF)),
-                                          quint16(rescaled(c[2], max, 0xFFFF)), quint16(rescaled(c[3], max, 0xFFFF)));
+                deepTo[x] = QRgba64::fromRgba64(
+                    quint16(rescaledSample(c[0], max, 0xFFFF)), quint16(rescaledSample(c[1], max, 0xFFFF)),
+                    quint16(rescaledSample(c[2], max, 0xFFFF)), quint16(rescaledSample(c[3], max, 0xFFFF)));
                 to[x] = deepTo[x].toArgb32();
             } else {
                 to[x] = qRgba(int(c[0]), int(c[1]), int(c[2]), int(c[3]));
@@ -169,11 +167,8 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
 HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant &variant)
 {
     const QSize size = image.size();
-    const QImage eight = image.convertToFormat(QImage::Format_ARGB32);
-    const QImage wide
-        = deep.size() == size && variant.bitDepth > 8 ? deep.convertToFormat(QImage::Format_RGBA64) : QImage();
-    if (eight.isNull() || (!deep.isNull() && deep.size() == size && variant.bitDepth > 8 && wide.isNull()))
-        throw std::bad_alloc();
+    const bool wideSamples = variant.bitDepth > 8;
+    const WrittenDeepPixels written(image, wideSamples ? deep : QImage());
 
     heif_image *created = nullptr;
     if (variant.monochrome())
@@ -184,7 +179,6 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
             heif_image_create(size.width(), size.height(), heif_colorspace_RGB, interleavedChroma(variant), &created));
     HeifImage result(created);
 
-    const bool wideSamples = variant.bitDepth > 8;
     const quint32 max = largestSample(variant);
     int colourStride = 0, alphaStride = 0;
     uint8_t *colour = writtenPlane(result.get(), variant.monochrome() ? heif_channel_Y : heif_channel_interleaved, size,
@@ -193,22 +187,14 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
         ? writtenPlane(result.get(), heif_channel_Alpha, size, variant.bitDepth, &alphaStride)
         : nullptr;
     const int channels = variant.monochrome() ? 1 : variant.alpha ? 4 : 3;
+    std::vector<QRgba64> row(size_t(size.width()));
     for (int y = 0; y < size.height(); ++y) {
-        const auto *from = reinterpret_cast<const QRgb *>(eight.constScanLine(y));
-        const auto *deepRow = wide.isNull() ? nullptr : reinterpret_cast<const QRgba64 *>(wide.constScanLine(y));
+        written.readRow(y, row.data());
         uint8_t *to = colour + qsizetype(y) * colourStride;
         for (int x = 0; x < size.width(); ++x) {
-            Channels c;
-            // The working picture is the deep one rounded to eight bits, where the
-            // swirl moved both alike.
-            if (deepRow && deepRow[x].toArgb32() == from[x]) {
-                const QRgba64 pixel = deepRow[x];
-                c = {rescaled(pixel.red(), 0xFFFF, max), rescaled(pixel.green(), 0xFFFF, max),
-                     rescaled(pixel.blue(), 0xFFFF, max), rescaled(pixel.alpha(), 0xFFFF, max)};
-            } else {
-                c = {rescaled(quint32(qRed(from[x])), 255, max), rescaled(quint32(qGreen(from[x])), 255, max),
-                     rescaled(quint32(qBlue(from[x])), 255, max), rescaled(quint32(qAlpha(from[x])), 255, max)};
-            }
+            const QRgba64 pixel = row[size_t(x)];
+            const Channels c = {rescaledSample(pixel.red(), 0xFFFF, max), rescaledSample(pixel.green(), 0xFFFF, max),
+                                rescaledSample(pixel.blue(), 0xFFFF, max), rescaledSample(pixel.alpha(), 0xFFFF, max)};
             for (int channel = 0; channel < channels; ++channel)
                 setSampleAt(to, x * channels + channel, wideSamples, c[channel]);
             if (alpha)

@@ -3,19 +3,24 @@
 
 #include "HeifItemBoxes.h"
 #include "HeifWriter.h"
+#include "SizeMatchedSetting.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 namespace {
 
 constexpr int DefaultQuality = 50; // libheif's own default
-constexpr int MaxTrials = 8;
-constexpr double CloseEnough = 0.05;
-// Both encoders' sizes grow by about two thirds for every ten quality points: the first
-// guess of the slope of the logarithm of size against quality.
-constexpr double FirstSlope = 0.05;
+constexpr EncoderSetting QualitySetting{
+    .first = DefaultQuality,
+    .lowest = 1,
+    .highest = 100,
+    .wholeNumbers = true,
+    // Both encoders' sizes grow by about two thirds for every ten quality points.
+    .firstSlope = 0.05,
+    .closeEnough = 0.05,
+    .mostEncodes = 8,
+};
 constexpr int SampleSide = 1024;
 
 } // namespace
@@ -43,49 +48,13 @@ int estimatedQuality(const HeifVariant &variant)
 {
     if (variant.codedBytes <= 0 || variant.qualitySample.isNull())
         return DefaultQuality;
-    const double target = double(variant.codedBytes) * variant.qualitySampleShare;
     // libheif codes a grid's tiles one after another, each on a few cores: the sample is
     // coded as one picture, on all of them, at a cost in size of a few per cent at most.
     HeifVariant single = variant;
     single.gridTile = QSize();
     const HeifWriter writer(single);
-
-    // Closed in on from both sides: once one quality gave too little and another too
-    // much, the next lies between them, near where the logarithm of size crosses the target's.
-    struct Trial
-    {
-        int quality = -1;
-        double logSize = 0;
+    const auto bytesAt = [&](double quality) {
+        return codedPrimary(writer.encoded(variant.qualitySample, variant.qualitySampleDeep, int(quality))).codedBytes;
     };
-    Trial under, over;
-    int quality = DefaultQuality, best = quality;
-    double bestMiss = INFINITY;
-    for (int trial = 0; trial < MaxTrials; ++trial) {
-        const double coded = double(std::max<qint64>(
-            1, codedPrimary(writer.encoded(variant.qualitySample, variant.qualitySampleDeep, quality)).codedBytes));
-        const double miss = std::log(coded / target);
-        if (std::abs(miss) < bestMiss) {
-            bestMiss = std::abs(miss);
-            best = quality;
-        }
-        if (std::abs(miss) < CloseEnough)
-            break;
-        (miss < 0 ? under : over) = Trial{quality, std::log(coded)};
-        int next = 0;
-        if (under.quality >= 0 && over.quality >= 0) {
-            // Sizes climb in steps and plateaus: the guess stays in the middle half of
-            // the bracket, so that the bracket shrinks by a quarter at least.
-            const double share
-                = std::clamp((std::log(target) - under.logSize) / (over.logSize - under.logSize), 0.25, 0.75);
-            next = int(std::lround(under.quality + share * (over.quality - under.quality)));
-            if (std::abs(over.quality - under.quality) < 2)
-                break;
-        } else {
-            next = std::clamp(int(std::lround(quality - miss / FirstSlope)), 1, 100);
-        }
-        if (next == quality)
-            break;
-        quality = next;
-    }
-    return best;
+    return int(sizeMatchedSetting(QualitySetting, double(variant.codedBytes) * variant.qualitySampleShare, bytesAt));
 }

@@ -2,20 +2,27 @@
 #include "JxlDistance.h"
 
 #include "JxlEncoding.h"
+#include "SizeMatchedSetting.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 namespace {
 
-// libjxl's own range of useful distances, 0.1 near lossless to 25 at its coarsest.
-constexpr double NearestDistance = 0.1, FarthestDistance = 25;
+constexpr EncoderSetting DistanceSetting{
+    .first = 1, // libjxl's default
+    // libjxl's own range of useful distances, 0.1 near lossless to 25 at its coarsest.
+    .lowest = 0.1,
+    .highest = 25,
+    // Size falls about as a power of the distance.
+    .logarithmic = true,
+    .firstSlope = -1,
+    .closeEnough = 0.03,
+    .mostEncodes = 5,
+};
 constexpr int TileSide = 256; // libjxl's group size, so tiles code as they did in place
 constexpr int TilesASide = 4;
 constexpr qint64 MeasuredWhole = qint64(TileSide) * TileSide * TilesASide * TilesASide * 2;
-constexpr double CloseEnough = 0.03;
-constexpr int MostEncodes = 5;
 
 // TilesASide x TilesASide tiles taken evenly over the picture, side by side.
 QImage tilesOf(const QImage &picture)
@@ -52,27 +59,8 @@ void keepMeasuredSample(JxlVariant &variant, const QImage &image, const QImage &
 
 float estimatedDistance(const JxlVariant &variant)
 {
-    const QImage &measured = variant.measured, &measuredDeep = variant.measuredDeep;
-    const double target = variant.measuredBytes;
-
-    // Size falls about as a power of the distance: each step follows the slope of the
-    // last two, in logarithms, starting at libjxl's default distance and a slope of one.
-    double distance = 1, slope = 1;
-    double previousDistance = 0, previousSize = 0;
-    double best = distance, bestMiss = INFINITY;
-    for (int encode = 0; encode < MostEncodes; ++encode) {
-        const double size = double(encodedJxl(measured, measuredDeep, variant, float(distance)).size());
-        const double miss = std::abs(std::log(size / target));
-        if (miss < bestMiss)
-            best = distance, bestMiss = miss;
-        if (miss < CloseEnough)
-            break;
-        if (previousSize > 0 && size != previousSize && distance != previousDistance)
-            slope = std::clamp(-std::log(size / previousSize) / std::log(distance / previousDistance), 0.3, 3.0);
-        previousDistance = distance, previousSize = size;
-        distance = std::clamp(distance * std::pow(size / target, 1 / slope), NearestDistance, FarthestDistance);
-        if (distance == previousDistance)
-            break;
-    }
-    return float(best);
+    const auto bytesAt = [&](double distance) {
+        return qint64(encodedJxl(variant.measured, variant.measuredDeep, variant, float(distance)).size());
+    };
+    return float(sizeMatchedSetting(DistanceSetting, variant.measuredBytes, bytesAt));
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JxlEncoding.h"
 
-#include "DeepPixelReduction.h"
 #include "JxlHeadroom.h"
 #include "JxlMemory.h"
 #include "JxlThreads.h"
 #include "LibraryRoom.h"
 #include "PictureCodec.h"
+#include "WrittenDeepPixels.h"
 
 #include <jxl/encode_cxx.h>
 
@@ -39,25 +39,6 @@ template<typename Sample> std::vector<Sample> interleaved(const QImage &rgba, in
         }
     }
     return samples;
-}
-
-// The deep pixels where they still hold the working picture's colour, the working
-// picture's own colour widened where the swirl put another pixel there.
-QImage widePixels(const QImage &image, const QImage &deep)
-{
-    const QImage working = image.convertToFormat(QImage::Format_ARGB32);
-    QImage wide(image.size(), QImage::Format_RGBA64);
-    if (working.isNull() || wide.isNull())
-        throw std::bad_alloc();
-    for (int y = 0; y < wide.height(); ++y) {
-        const auto *colours = reinterpret_cast<const QRgb *>(working.constScanLine(y));
-        const uchar *deepRow = deep.constScanLine(y);
-        auto *to = reinterpret_cast<QRgba64 *>(wide.scanLine(y));
-        for (int x = 0; x < wide.width(); ++x)
-            to[x] = reducedDeepPixel(deep, deepRow, x) == colours[x] ? widePixel(deep, deepRow, x)
-                                                                     : QRgba64::fromArgb32(colours[x]);
-    }
-    return wide;
 }
 
 JxlBasicInfo basicInfoFor(QSize size, const JxlVariant &variant)
@@ -118,8 +99,9 @@ bool addFrame(JxlEncoder *encoder, const QImage &image, const QImage &deep, cons
     const int colours = int(variant.info.num_color_channels);
     const bool alpha = variant.info.alpha_bits > 0;
     JxlPixelFormat format{uint32_t(colours + (alpha ? 1 : 0)), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    if (variant.info.bits_per_sample > 8 && deep.size() == image.size()) {
-        const std::vector<quint16> samples = interleaved<quint16>(widePixels(image, deep), colours, alpha);
+    if (variant.info.bits_per_sample > 8) {
+        const std::vector<quint16> samples
+            = interleaved<quint16>(WrittenDeepPixels(image, deep).picture(), colours, alpha);
         format.data_type = JXL_TYPE_UINT16;
         return JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size() * sizeof(quint16))
             == JXL_ENC_SUCCESS;

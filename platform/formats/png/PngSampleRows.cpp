@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PngSampleRows.h"
 
-#include "DeepPixelReduction.h"
 #include "PictureKindConversion.h"
 #include "PngVariant.h"
 
-#include <new>
+#include <vector>
 
 namespace {
 
@@ -19,30 +18,19 @@ void putBigEndian16(uchar *&out, quint16 value)
 
 PngSampleRows::PngSampleRows(const QImage &image, const QImage &deep, int colourType, int bitDepth,
                              const QList<QRgb> &palette)
-    // RGB32 keeps its unused top byte at 0xFF, so it reads as opaque ARGB32 without a copy.
-    : m_image(image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_ARGB32))
-    , m_deep(deep.size() == image.size() && bitDepth == 16 ? deep : QImage())
+    : m_wide(image, bitDepth == 16 ? deep : QImage())
+    , m_image(m_wide.working())
     , m_colourType(colourType)
     , m_bitDepth(bitDepth)
     , m_bitsPerPixel(pngChannels(colourType) * bitDepth)
 {
-    if (m_image.isNull() && !image.isNull())
-        throw std::bad_alloc();
     if (colourType == PngPalette)
         m_indexes = paletteIndexes(m_image, palette);
-}
-
-QRgba64 PngSampleRows::wide(const QRgb *row, const uchar *deepRow, int x) const
-{
-    if (deepRow && reducedDeepPixel(m_deep, deepRow, x) == row[x])
-        return widePixel(m_deep, deepRow, x);
-    return QRgba64::fromArgb32(row[x]);
 }
 
 void PngSampleRows::pack(int y, int first, int step, uchar *out) const
 {
     const QRgb *row = reinterpret_cast<const QRgb *>(m_image.constScanLine(y));
-    const uchar *deepRow = m_deep.isNull() ? nullptr : m_deep.constScanLine(y);
     const int w = width();
     if (m_bitDepth < 8) {
         // Grey levels or palette indexes packed from the high bits down.
@@ -72,8 +60,8 @@ void PngSampleRows::pack(int y, int first, int step, uchar *out) const
     }
     const bool grey = m_colourType == PngGrey || m_colourType == PngGreyAlpha;
     const bool alpha = m_colourType == PngGreyAlpha || m_colourType == PngRgba;
-    for (int x = first; x < w; x += step) {
-        if (m_bitDepth == 8) {
+    if (m_bitDepth == 8) {
+        for (int x = first; x < w; x += step) {
             const QRgb pixel = row[x];
             *out++ = uchar(qRed(pixel));
             if (!grey) {
@@ -82,9 +70,13 @@ void PngSampleRows::pack(int y, int first, int step, uchar *out) const
             }
             if (alpha)
                 *out++ = uchar(qAlpha(pixel));
-            continue;
         }
-        const QRgba64 pixel = wide(row, deepRow, x);
+        return;
+    }
+    std::vector<QRgba64> wide(static_cast<size_t>(w));
+    m_wide.readRow(y, wide.data());
+    for (int x = first; x < w; x += step) {
+        const QRgba64 pixel = wide[size_t(x)];
         putBigEndian16(out, pixel.red());
         if (!grey) {
             putBigEndian16(out, pixel.green());

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "WrittenDeepPixels.h"
+
 #include <QImage>
 #include <QList>
 
 // The picture's pixels as the samples of one PNG variant, row by row: what the writer
-// filters and compresses. Sixteen-bit samples come from the deep pixels wherever they
-// still are the pixel the eight-bit picture shows (reduced, they equal it); any other
-// pixel is its eight-bit colour widened, so the result is always the picture given.
+// filters and compresses. Sixteen-bit samples are the picture's written deep pixels, so
+// the result is always the picture given.
 class PngSampleRows
 {
 public:
@@ -25,10 +26,8 @@ public:
     void pack(int y, int first, int step, uchar *out) const;
 
 private:
-    QRgba64 wide(const QRgb *row, const uchar *deepRow, int x) const;
-
-    QImage m_image; // ARGB32, or RGB32 read as ARGB32
-    QImage m_deep; // null when there is none of the picture's size
+    WrittenDeepPixels m_wide; // the deep pixels only for sixteen-bit samples
+    QImage m_image; // its working picture
     QImage m_indexes; // Indexed8, for palette pictures
     int m_colourType;
     int m_bitDepth;

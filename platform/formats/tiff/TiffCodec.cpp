@@ -2,13 +2,16 @@
 #include "TiffCodec.h"
 
 #include "AssociatedAlpha.h"
+#include "DeepPixelReduction.h"
 #include "JpegQualityEstimate.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
 #include "PictureSignature.h"
+#include "SampleDepth.h"
 #include "TiffCustomDirectory.h"
 #include "TiffMemoryFile.h"
 #include "TiffSamplePlanes.h"
+#include "WrittenDeepPixels.h"
 
 #include <QRgba64>
 
@@ -17,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -362,7 +366,7 @@ QImage eightBitPixels(const TiffSamplePlanes &samples, const TiffVariant &varian
     if (image.isNull())
         throw std::bad_alloc();
     const uint32_t max = variant.largestSample();
-    const auto toEightBits = [max](uint32_t value) { return int(value * 255 / max); };
+    const auto toEightBits = [max](uint32_t value) { return int(rescaledSample(value, max, 255)); };
     for (uint32_t y = 0; y < layout.height; ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
         for (uint32_t x = 0; x < layout.width; ++x) {
@@ -395,35 +399,33 @@ PictureKind kindOf(const TiffVariant &variant, const QImage &image, QList<QRgb> 
 
 // ---- Writing ----
 
-// Fills the samples from the picture: the deep pixels where the file has sixteen bits,
-// the working image otherwise; palette indexes and grey levels as they were read.
-void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
+// Palette pictures are written as their colours' indexes.
+void fillPaletteSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
+{
+    const QImage indexes = paletteIndexes(picture.image, colourTableOf(variant));
+    if (indexes.isNull())
+        throw std::bad_alloc();
+    for (uint32_t y = 0; y < variant.layout.height; ++y) {
+        const uchar *line = indexes.constScanLine(int(y));
+        for (uint32_t x = 0; x < variant.layout.width; ++x)
+            samples.setSample(x, y, 0, line[x]);
+    }
+}
+
+// Any other picture as a deep writer writes it, at the file's depth: sixteen-bit files
+// from the deep pixels, the rest from the working colours widened.
+void fillColourSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
 {
     const uint32_t max = variant.largestSample();
-    const bool fromDeep = picture.deep.size() == picture.image.size() && variant.layout.bitsPerSample == 16;
-    const QImage source = fromDeep                   ? picture.deep.convertToFormat(QImage::Format_RGBA64)
-        : variant.photometric == PHOTOMETRIC_PALETTE ? paletteIndexes(picture.image, colourTableOf(variant))
-                                                     : picture.image.convertToFormat(QImage::Format_ARGB32);
-    if (source.isNull())
-        throw std::bad_alloc();
-    const auto fromEightBits = [max](uint32_t value) { return (value * max * 2 + 255) / (255 * 2); };
+    const WrittenDeepPixels written(picture.image, variant.layout.bitsPerSample == 16 ? picture.deep : QImage());
+    const auto atFileDepth = [max](quint16 value) { return rescaledSample(value, 0xFFFF, max); };
     const int colours = variant.colourChannels();
+    std::vector<QRgba64> row(variant.layout.width);
     for (uint32_t y = 0; y < variant.layout.height; ++y) {
-        const uchar *line = source.constScanLine(int(y));
+        written.readRow(int(y), row.data());
         for (uint32_t x = 0; x < variant.layout.width; ++x) {
-            if (variant.photometric == PHOTOMETRIC_PALETTE) {
-                samples.setSample(x, y, 0, line[x]);
-                continue;
-            }
-            Channels pixel{};
-            if (fromDeep) {
-                const QRgba64 colour = reinterpret_cast<const QRgba64 *>(line)[x];
-                pixel = {colour.red(), colour.green(), colour.blue(), colour.alpha()};
-            } else {
-                const QRgb colour = reinterpret_cast<const QRgb *>(line)[x];
-                pixel = {fromEightBits(uint32_t(qRed(colour))), fromEightBits(uint32_t(qGreen(colour))),
-                         fromEightBits(uint32_t(qBlue(colour))), fromEightBits(uint32_t(qAlpha(colour)))};
-            }
+            Channels pixel{atFileDepth(row[x].red()), atFileDepth(row[x].green()), atFileDepth(row[x].blue()),
+                           atFileDepth(row[x].alpha())};
             if (variant.extraSample == EXTRASAMPLE_ASSOCALPHA) {
                 pixel.red = associatedFromStraight(pixel.red, pixel.alpha, max);
                 pixel.green = associatedFromStraight(pixel.green, pixel.alpha, max);
@@ -440,6 +442,14 @@ void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVa
                 samples.setSample(x, y, colours, pixel.alpha);
         }
     }
+}
+
+void fillSamples(TiffSamplePlanes &samples, const Picture &picture, const TiffVariant &variant)
+{
+    if (variant.photometric == PHOTOMETRIC_PALETTE)
+        fillPaletteSamples(samples, picture, variant);
+    else
+        fillColourSamples(samples, picture, variant);
 }
 
 uint32_t roundedUp(uint32_t value, uint32_t multiple)
@@ -634,8 +644,7 @@ Picture TiffCodec::decode(const QByteArray &file) const
         = variant->photometric == PHOTOMETRIC_PALETTE ? colourTableOf(*variant) : QList<QRgb>();
     if (variant->layout.bitsPerSample == 16) {
         picture.deep = turnedUpright(deepPixels(samples, *variant), orientation);
-        picture.image
-            = picture.deep.convertToFormat(variant->hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        picture.image = reducedToEightBits(picture.deep, variant->hasAlpha());
     } else {
         picture.image = turnedUpright(eightBitPixels(samples, *variant, colourTable), orientation);
     }
