@@ -10,7 +10,6 @@
 #include "MemoryRunOut.h"
 #include "OldPictureChoice.h"
 #include "PictureMessages.h"
-#include "PictureMetadata.h"
 #include "Program.h"
 #include "QtMessages.h"
 #include "RunDialog.h"
@@ -65,11 +64,11 @@ int main(int argc, char **argv)
 
     // Each is set up while there is room for it, before the picture's memory is taken:
     // fontconfig crashes when memory runs out while it reads its configuration or matches
-    // the dialog's fonts, exiv2's XMP toolkit fails with an exception of its own, and Qt
-    // ends the program when it cannot reach the window system.
+    // the dialog's fonts, and Qt ends the program when it cannot reach the window system.
+    // (exiv2 is set up by the codec module that needs it, as the module opens.)
     const RuntimeError noMemoryForDialog
         = cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
-    if (!loadFontConfiguration() || !prepareMetadataLibrary() || !MemoryReserve::fits(DialogBytes)) {
+    if (!loadFontConfiguration() || !MemoryReserve::fits(DialogBytes)) {
         ReportRuntimeError(noMemoryForDialog);
         return 1;
     }
