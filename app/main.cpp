@@ -20,6 +20,7 @@
 #include "frmVorlix.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <new>
@@ -77,6 +78,10 @@ int main(int argc, char **argv)
     // such as "-style x" must not change how Qt runs.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    // Qt converts and scales large images on the threads of its own pool, each with a
+    // whole stack reserved: under a limit they keep to the share the codecs' keep to.
+    QThreadPool *qtThreads = QThreadPool::globalInstance();
+    qtThreads->setMaxThreadCount(int(threadsTheAddressSpaceAllows(unsigned(qtThreads->maxThreadCount()))));
     // Lets desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
     installTranslation();

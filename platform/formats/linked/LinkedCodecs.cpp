@@ -10,6 +10,7 @@
 #include "TiffCodec.h"
 #include "WebPCodec.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 const PictureCodec &suppliedCodec(PictureFormat format)
@@ -22,25 +23,9 @@ const PictureCodec &suppliedCodec(PictureFormat format)
     static const WebPCodec webp;
     static const JxlCodec jxl;
     static const HeifCodec heif;
-    switch (format) {
-    case PictureFormat::Bmp:
-        return bmp;
-    case PictureFormat::Png:
-        return png;
-    case PictureFormat::Jpeg:
-        return jpeg;
-    case PictureFormat::Gif:
-        return gif;
-    case PictureFormat::Tiff:
-        return tiff;
-    case PictureFormat::WebP:
-        return webp;
-    case PictureFormat::JpegXl:
-        return jxl;
-    case PictureFormat::Heif:
-        return heif;
-    case PictureFormat::Unknown:
-        break;
-    }
-    throw std::logic_error("no codec for an unknown format");
+    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp, &jxl, &heif};
+    const auto found = std::ranges::find(codecs, format, &PictureCodec::format);
+    if (found == std::end(codecs))
+        throw std::logic_error("no codec for an unknown format");
+    return **found;
 }
