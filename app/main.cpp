@@ -10,7 +10,6 @@
 #include "MemoryRunOut.h"
 #include "OldPictureChoice.h"
 #include "PictureMessages.h"
-#include "PictureMetadata.h"
 #include "Program.h"
 #include "QtMessages.h"
 #include "RunDialog.h"
@@ -21,6 +20,7 @@
 #include "frmVorlix.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <cstdlib>
 #include <new>
@@ -65,11 +65,11 @@ int main(int argc, char **argv)
 
     // Each is set up while there is room for it, before the picture's memory is taken:
     // fontconfig crashes when memory runs out while it reads its configuration or matches
-    // the dialog's fonts, exiv2's XMP toolkit fails with an exception of its own, and Qt
-    // ends the program when it cannot reach the window system.
+    // the dialog's fonts, and Qt ends the program when it cannot reach the window system.
+    // (exiv2 is set up by the codec module that needs it, as the module opens.)
     const RuntimeError noMemoryForDialog
         = cannotOpen(commandLine, QStringLiteral("there is not enough memory to show the dialog"));
-    if (!loadFontConfiguration() || !prepareMetadataLibrary() || !MemoryReserve::fits(DialogBytes)) {
+    if (!loadFontConfiguration() || !MemoryReserve::fits(DialogBytes)) {
         ReportRuntimeError(noMemoryForDialog);
         return 1;
     }
@@ -78,6 +78,10 @@ int main(int argc, char **argv)
     // such as "-style x" must not change how Qt runs.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    // Qt converts and scales large images on the threads of its own pool, each with a
+    // whole stack reserved: under a limit they keep to the share the codecs' keep to.
+    QThreadPool *qtThreads = QThreadPool::globalInstance();
+    qtThreads->setMaxThreadCount(int(threadsTheAddressSpaceAllows(unsigned(qtThreads->maxThreadCount()))));
     // Lets desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
     installTranslation();

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,8 +33,9 @@ protected:
 
 } // namespace
 
-// empty_window_job WIDTH HEIGHT: the floor of starting any Qt window: a widget program
-// that shows one empty window of that size in pixels and ends at its first paint.
+// empty_window_job WIDTH HEIGHT: the floor of starting any Qt dialog: a widget program
+// that shows one window of that size in pixels holding one button and one label, so
+// that fonts are loaded and text drawn as in any dialog, and ends at its first paint.
 // Prints "first-paint MICROSECONDS", the wall clock at that paint.
 int main(int argc, char **argv)
 {
@@ -44,6 +47,10 @@ int main(int argc, char **argv)
     QApplication application(qtArgc, argv);
     QWidget window;
     window.setFixedSize(std::atoi(argv[1]), std::atoi(argv[2]));
+    QLabel label(QStringLiteral("0"), &window);
+    label.move(8, 8);
+    QPushButton button(QStringLiteral("OK"), &window);
+    button.move(8, 40);
     EndAfterFirstPaint ending;
     window.installEventFilter(&ending);
     window.show();

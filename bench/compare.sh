@@ -4,9 +4,11 @@
 # side with GraphicsMagick's and ImageMagick's swirls of the same files, a plain Qt
 # load-twice-and-save, and a floor that only reads, copies and writes the file, in
 # alternation; then the job at 1 and 48 megapixels (BMP and JPEG), and a plain Qt
-# program that only shows one empty window of the dialog's size, the floor of starting
-# a Qt window. Prints the medians, each target of the job's speed with its ratio and
-# pass or miss, and the dialog's longest stall. Measures, never fails on a miss.
+# program that only shows one window of the dialog's size holding a button and a
+# label, the floor of starting a Qt dialog. Prints the medians, each target of the
+# job's speed and memory with its ratio and pass or miss, and the dialog's longest
+# stall. Measures, never fails on a miss. (The address-space targets are measured by
+# bench/address-space-floor.sh.)
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/, configured as scripts/build does)
 #   RUNS=7 bench/compare.sh           (runs of each command; default 5)
@@ -47,26 +49,7 @@ cmake --build "$build" --target vorlix_ok_job plain_qt_job empty_window_job floo
 
 # ImageMagick 6's own name on Debian, so no other program called convert stands in.
 [ "$peers" = none ] || imagemagick=$(command -v convert-im6.q16 || command -v convert)
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] && export DISPLAY=":$(head -n1 "$work/display")"
-fi
-[ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+. "$top/bench/scratch-display.sh"
 
 formats=(bmp png jpg)
 for format in "${formats[@]}"; do
@@ -200,8 +183,8 @@ END {
             } else
                 printf "%-12s %-10s %9.3f %9.3f %10.1f\n", order[t], cases[c], mw[key], mc[key], mp[key]
         }
-    printf "\n(stall: the longest of all runs, not the median; window: a plain Qt program showing one empty window\n"
-    printf "of the dialog'"'"'s size, ended at its first paint)\n"
+    printf "\n(stall: the longest of all runs, not the median; window: a plain Qt program showing one window of\n"
+    printf "the dialog'"'"'s size holding a button and a label, ended at its first paint)\n"
     printf "\nring walk 4000 x 3000, value 90: literal %.0f ms (one core); production %.0f ms on one core (%.1f x), %.0f ms on all cores (%.1f x)\n",
         literal, serial, literal / serial, parallel, literal / parallel
     printf "landings alone, one core: the library'"'"'s sine and cosine %.0f ms, the angle-sum estimate %.0f ms (%.1f x)\n",
@@ -228,6 +211,8 @@ END {
         ratio(mpaint["vorlix bmp-1mp"], mpaint["window empty"]), 1.2)
     target("3. launch to first paint / empty Qt window'"'"'s, JPEG 1 MP",
         ratio(mpaint["vorlix jpg-1mp"], mpaint["window empty"]), 1.2)
+    target("3. peak memory / empty Qt window'"'"'s, BMP 1 MP", ratio(mp["vorlix bmp-1mp"], mp["window empty"]), 1.4)
+    target("3. peak memory / empty Qt window'"'"'s, JPEG 1 MP", ratio(mp["vorlix jpg-1mp"], mp["window empty"]), 1.4)
     for (f = 1; f <= 3; ++f)
         target("4. cpu / gm cpu, " names[f], ratio(mc["vorlix " cases[f]], mc["gm " cases[f]]), 0.6)
     for (f = 1; f <= 3; ++f)

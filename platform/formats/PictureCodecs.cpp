@@ -1,65 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PictureCodecs.h"
 
-#include "BmpCodec.h"
-#include "GifCodec.h"
-#include "HeifCodec.h"
-#include "JpegCodec.h"
-#include "JxlCodec.h"
-#include "PngCodec.h"
-#include "TiffCodec.h"
-#include "WebPCodec.h"
+#include "CodecSupply.h"
+#include "FormatSignatures.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <stdexcept>
+#include <vector>
 
 std::span<const PictureCodec *const> pictureCodecs()
 {
-    static const BmpCodec bmp;
-    static const PngCodec png;
-    static const JpegCodec jpeg;
-    static const GifCodec gif;
-    static const TiffCodec tiff;
-    static const WebPCodec webp;
-    static const JxlCodec jxl;
-    static const HeifCodec heif;
-    static const PictureCodec *const codecs[] = {&bmp, &png, &jpeg, &gif, &tiff, &webp, &jxl, &heif};
+    static const std::vector<const PictureCodec *> codecs = [] {
+        std::vector<const PictureCodec *> all;
+        for (const FormatSignature &signature : formatSignatures())
+            all.push_back(&codecFor(signature.format));
+        return all;
+    }();
     return codecs;
-}
-
-const PictureCodec *codecRecognising(const QByteArray &head)
-{
-    const auto codecs = pictureCodecs();
-    const auto found = std::ranges::find_if(codecs, [&](const PictureCodec *codec) { return codec->recognises(head); });
-    return found == codecs.end() ? nullptr : *found;
 }
 
 const PictureCodec &codecFor(PictureFormat format)
 {
-    for (const PictureCodec *codec : pictureCodecs()) {
-        if (codec->format() == format)
-            return *codec;
-    }
-    throw std::logic_error("no codec for an unknown format");
+    return suppliedCodec(format);
 }
 
 PictureFormat sniffPictureFormat(const QByteArray &data)
 {
-    const PictureCodec *codec = codecRecognising(data);
-    return codec ? codec->format() : PictureFormat::Unknown;
+    const auto signatures = formatSignatures();
+    const auto found = std::ranges::find_if(
+        signatures, [&](const FormatSignature &signature) { return signature.recognises(data); });
+    return found == signatures.end() ? PictureFormat::Unknown : found->format;
 }
 
 bool isCutBeforeItsFormatShows(const QByteArray &data)
 {
-    return std::ranges::any_of(pictureCodecs(), [&](const PictureCodec *codec) { return codec->startsCutShort(data); });
+    return std::ranges::any_of(formatSignatures(),
+                               [&](const FormatSignature &signature) { return signature.startsCutShort(data); });
 }
 
 QString readableFormatNames()
 {
     QStringList names;
-    for (const PictureCodec *codec : pictureCodecs())
-        names << codec->name();
+    for (const FormatSignature &signature : formatSignatures())
+        names << signature.shownName();
     return names.join(QStringLiteral(", "));
 }

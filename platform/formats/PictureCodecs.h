@@ -8,16 +8,16 @@
 
 #include <span>
 
-// Every format Vorlix reads and writes, each through its own codec.
+// Every format Vorlix reads and writes, each through its own codec. Opens every codec.
 std::span<const PictureCodec *const> pictureCodecs();
 
-// The codec whose signature the file's first bytes carry; null for any other file.
-const PictureCodec *codecRecognising(const QByteArray &head);
-
-// The codec of a readable format (not Unknown).
+// The codec of a readable format (not Unknown), opened when it is first asked for.
+// Throws CodecUnavailable when its module cannot be opened, std::bad_alloc when there
+// is not the memory for it.
 const PictureCodec &codecFor(PictureFormat format);
 
-// The format the file's first bytes show; Unknown when no codec recognises them.
+// The format the file's first bytes show; Unknown when no format's signature is there.
+// Opens no codec.
 PictureFormat sniffPictureFormat(const QByteArray &data);
 
 // True for a file too short to show its format whose bytes begin as one of the

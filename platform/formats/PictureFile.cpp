@@ -2,6 +2,8 @@
 #include "PictureFile.h"
 
 #include "AtomicReplace.h"
+#include "CodecSupply.h"
+#include "FormatSignatures.h"
 #include "PictureCodecs.h"
 #include "PictureMessages.h"
 #include "WholeFile.h"
@@ -18,14 +20,30 @@ const QString NotEnoughMemory = QStringLiteral("there is not enough memory to op
     throw cannotRead(path, reason);
 }
 
+// A module that is not there or not sound is the installation's fault, not the file's:
+// the reason names the module, so that it can be put right.
+QString reasonFor(const CodecUnavailable &unavailable, PictureFormat format)
+{
+    const QString reader = QStringLiteral("Vorlix's %1 codec").arg(signatureOf(format).shownName());
+    if (unavailable.missing())
+        return QStringLiteral("%1 is not installed (%2 is missing)").arg(reader, unavailable.module());
+    return QStringLiteral("%1 cannot be loaded (%2: %3)").arg(reader, unavailable.module(), unavailable.loaderSays());
+}
+
 const PictureCodec &readableCodec(const QString &path, const QByteArray &data)
 {
-    const PictureCodec *codec = codecRecognising(data);
-    if (!codec && isCutBeforeItsFormatShows(data))
+    const PictureFormat format = sniffPictureFormat(data);
+    if (format == PictureFormat::Unknown && isCutBeforeItsFormatShows(data))
         refuse(path, Damaged);
-    if (!codec)
+    if (format == PictureFormat::Unknown)
         refuse(path, QStringLiteral("it is not a picture in a format Vorlix reads (%1)").arg(readableFormatNames()));
-    return *codec;
+    try {
+        return codecFor(format);
+    } catch (const CodecUnavailable &unavailable) {
+        refuse(path, reasonFor(unavailable, format));
+    } catch (const std::bad_alloc &) {
+        refuse(path, NotEnoughMemory);
+    }
 }
 
 QString tooLarge(QSize size)

@@ -57,6 +57,14 @@ const InstalledFileRow InstalledFiles[] = {
     {"Copyright", "/usr/share/doc/vorlix/copyright", Readable},
     {"Changelog", "/usr/share/doc/vorlix/changelog.gz", Readable},
     {"LintianOverrides", "/usr/share/lintian/overrides/vorlix", Readable},
+    {"BmpModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-bmp.so", Readable},
+    {"GifModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-gif.so", Readable},
+    {"HeifModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-heif.so", Readable},
+    {"JpegModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-jpeg.so", Readable},
+    {"JxlModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-jxl.so", Readable},
+    {"PngModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-png.so", Readable},
+    {"TiffModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-tiff.so", Readable},
+    {"WebPModule", VORLIX_PACKAGED_MODULES "/vorlix-codec-webp.so", Readable},
 };
 
 // The lines of a checker's report that are errors or warnings ("E: ...", "W: ...").

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PictureFolder.h"
 
+#include "ProgramCopy.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -41,10 +43,9 @@ PictureFolder::PictureFolder(const QByteArray &fileName, const QByteArray &conte
     if (owner == Owner::Nobody) {
         // Root's temporary folder is closed to others; the build folder may be too.
         ::chmod(QFile::encodeName(m_top.path()).constData(), 0755);
-        m_program = m_top.filePath(QStringLiteral("vorlix"));
-        if (!QFile::copy(QStringLiteral(VORLIX_PROGRAM), m_program)
-            || ::chmod(QFile::encodeName(m_program).constData(), 0755) != 0
-            || ::chown(QFile::encodeName(m_folder).constData(), NobodyId, NobodyId) != 0)
+        const ProgramCopy copy(m_top.path());
+        m_program = copy.program();
+        if (!copy.ready() || ::chown(QFile::encodeName(m_folder).constData(), NobodyId, NobodyId) != 0)
             return;
     }
     if (!writeWhole(pathBytes(), contents))

@@ -4,7 +4,6 @@
 #include "BmpRunLength.h"
 #include "ByteReader.h"
 #include "PictureKindConversion.h"
-#include "PictureSignature.h"
 
 #include <QtEndian>
 
@@ -45,11 +44,6 @@ enum Compression : quint32 {
     CmykRunLength8 = 12,
     CmykRunLength4 = 13,
 };
-
-bool isKnownHeaderSize(quint32 size)
-{
-    return size == CoreHeaderSize || size == 40 || size == 52 || size == 56 || size == 108 || size == V5HeaderSize;
-}
 
 // Little-endian fields of the file; a field beyond its end means the file is damaged.
 class Fields
@@ -253,7 +247,7 @@ std::shared_ptr<BmpVariant> readHeaders(const Fields &fields, Layout &layout)
 {
     auto variant = std::make_shared<BmpVariant>();
     const quint32 headerSize = fields.u32(FileHeaderSize);
-    if (!isKnownHeaderSize(headerSize))
+    if (!isKnownBmpHeaderSize(headerSize))
         unsupported();
     fields.bytes(FileHeaderSize, headerSize);
     variant->coreHeader = headerSize == CoreHeaderSize;
@@ -496,22 +490,7 @@ const BmpVariant &writableVariant(const BmpCodec &codec, const Picture &picture)
     return variant;
 }
 
-// The file header, then the size of the info header, which says which of the known
-// headers follows: two letters alone are too common to mark a bitmap.
-constexpr qint64 BytesToRecognise = FileHeaderSize + 4;
-
 } // namespace
-
-bool BmpCodec::recognises(const QByteArray &head) const
-{
-    return holdsAt(head, 0, "BM") && head.size() >= BytesToRecognise
-        && isKnownHeaderSize(qFromLittleEndian<quint32>(head.constData() + FileHeaderSize));
-}
-
-bool BmpCodec::startsCutShort(const QByteArray &head) const
-{
-    return isCutShortOf(head, "BM", BytesToRecognise);
-}
 
 Picture BmpCodec::decode(const QByteArray &file) const
 {

@@ -2,7 +2,6 @@
 #include "GifCodec.h"
 
 #include "PictureKindConversion.h"
-#include "PictureSignature.h"
 
 #include <gif_lib.h>
 
@@ -359,16 +358,6 @@ QRect areaUnlike(const QImage &image, QRgb outside)
 }
 
 } // namespace
-
-bool GifCodec::recognises(const QByteArray &head) const
-{
-    return holdsAt(head, 0, "GIF87a") || holdsAt(head, 0, "GIF89a");
-}
-
-bool GifCodec::startsCutShort(const QByteArray &head) const
-{
-    return isCutShortOf(head, "GIF87a", 6) || isCutShortOf(head, "GIF89a", 6);
-}
 
 Picture GifCodec::decode(const QByteArray &file) const
 {

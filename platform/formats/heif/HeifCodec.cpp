@@ -61,16 +61,6 @@ int thumbnailSide(const heif_image_handle *handle)
 
 } // namespace
 
-bool HeifCodec::recognises(const QByteArray &head) const
-{
-    return namesHeifPicture(fileTypeBrands(head));
-}
-
-bool HeifCodec::startsCutShort(const QByteArray &head) const
-{
-    return startsAsFileTypeBox(head);
-}
-
 Picture HeifCodec::decode(const QByteArray &file) const
 {
     const QList<QByteArray> brands = fileTypeBrands(file);

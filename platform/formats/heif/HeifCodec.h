@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PictureCodec.h"
+#include "SignedCodec.h"
 
 // HEIC (HEVC) and AVIF (AV1) through libheif: the primary picture upright (its
 // rotation, mirroring and crop applied, a grid joined), written back with the same
@@ -10,14 +10,9 @@
 // the file's own size; a thumbnail made anew; its auxiliary pictures (gain and depth
 // maps, mattes) handed out to be swirled along and written back as they were coded.
 // Files of several pictures or sequences are refused.
-class HeifCodec : public PictureCodec
+class HeifCodec : public SignedCodec<PictureFormat::Heif>
 {
 public:
-    PictureFormat format() const override { return PictureFormat::Heif; }
-    QString name() const override { return QStringLiteral("HEIF"); }
-    // The file's first bytes are an 'ftyp' box naming a HEVC or AV1 picture brand.
-    bool recognises(const QByteArray &head) const override;
-    bool startsCutShort(const QByteArray &head) const override;
     Picture decode(const QByteArray &file) const override;
     QByteArray encode(const Picture &picture) const override;
 };

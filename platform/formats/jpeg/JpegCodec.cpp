@@ -8,7 +8,6 @@
 #include "ParallelJpegEncode.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
-#include "PictureSignature.h"
 
 #include <QByteArrayView>
 
@@ -263,21 +262,6 @@ std::vector<Marker> markersForResult(const JpegVariant &variant, QSize size)
 }
 
 } // namespace
-
-namespace {
-// The start-of-image marker and the first byte of the marker after it.
-constexpr QByteArrayView JpegStart("\xFF\xD8\xFF", 3);
-} // namespace
-
-bool JpegCodec::recognises(const QByteArray &head) const
-{
-    return holdsAt(head, 0, JpegStart);
-}
-
-bool JpegCodec::startsCutShort(const QByteArray &head) const
-{
-    return isCutShortOf(head, JpegStart, JpegStart.size());
-}
 
 Picture JpegCodec::decode(const QByteArray &file) const
 {

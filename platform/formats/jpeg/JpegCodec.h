@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PictureCodec.h"
+#include "SignedCodec.h"
 
 // JPEG through libjpeg: grey, YCbCr, RGB, CMYK and YCCK files, baseline, progressive or
 // arithmetic-coded. The result is written with the file's own quantisation tables,
 // chroma subsampling, progression and restart interval, and with its markers (EXIF
 // made upright, XMP, IPTC, ICC, comments, other application data). Gain maps and depth
 // maps after the picture come and go as its auxiliary pictures.
-class JpegCodec : public PictureCodec
+class JpegCodec : public SignedCodec<PictureFormat::Jpeg>
 {
 public:
-    PictureFormat format() const override { return PictureFormat::Jpeg; }
-    QString name() const override { return QStringLiteral("JPEG"); }
-    bool recognises(const QByteArray &head) const override;
-    bool startsCutShort(const QByteArray &head) const override;
     Picture decode(const QByteArray &file) const override;
     QByteArray encode(const Picture &picture) const override;
 

@@ -8,21 +8,8 @@
 #include "LibraryRoom.h"
 #include "MetadataContainers.h"
 #include "PictureMetadata.h"
-#include "PictureSignature.h"
 
 #include <new>
-
-bool JxlCodec::recognises(const QByteArray &head) const
-{
-    return holdsAt(head, 0, CodestreamSignature) || holdsAt(head, 0, ContainerSignature);
-}
-
-// A bare codestream shows itself in its first two bytes: only the container can be cut
-// inside its signature.
-bool JxlCodec::startsCutShort(const QByteArray &head) const
-{
-    return isCutShortOf(head, ContainerSignature, ContainerSignature.size());
-}
 
 Picture JxlCodec::decode(const QByteArray &file) const
 {

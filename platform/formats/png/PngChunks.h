@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FormatSignatures.h" // PngSignature
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -28,8 +30,6 @@ struct PngChunkView
     bool isSafeToCopy() const { return type[3] & 0x20; }
     PngChunk copy() const { return {type.toByteArray(), data.toByteArray()}; }
 };
-
-inline constexpr QByteArrayView PngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // The whole chunks after the signature, up to and including IEND. The walk stops at
 // the first chunk that does not fit in the file: judging that damage is libpng's job.

@@ -2,7 +2,6 @@
 #include "PngCodec.h"
 
 #include "PictureMetadata.h"
-#include "PictureSignature.h"
 #include "PngChunks.h"
 #include "PngFilterScan.h"
 #include "PngImageData.h"
@@ -118,16 +117,6 @@ QByteArray headerChunk(QSize size, const PngVariant &variant)
 }
 
 } // namespace
-
-bool PngCodec::recognises(const QByteArray &head) const
-{
-    return holdsAt(head, 0, PngSignature);
-}
-
-bool PngCodec::startsCutShort(const QByteArray &head) const
-{
-    return isCutShortOf(head, PngSignature, PngSignature.size());
-}
 
 Picture PngCodec::decode(const QByteArray &file) const
 {

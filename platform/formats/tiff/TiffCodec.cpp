@@ -6,7 +6,6 @@
 #include "JpegQualityEstimate.h"
 #include "PictureKindConversion.h"
 #include "PictureMetadata.h"
-#include "PictureSignature.h"
 #include "SampleDepth.h"
 #include "TiffCustomDirectory.h"
 #include "TiffMemoryFile.h"
@@ -605,22 +604,6 @@ bool writeCustomDirectories(TIFF *tiff, const TiffVariant &variant, QSize size)
 }
 
 } // namespace
-
-namespace {
-// Classic TIFF (42) and BigTIFF (43), in either byte order.
-constexpr QByteArrayView TiffStarts[] = {{"II*\0", 4}, {"MM\0*", 4}, {"II+\0", 4}, {"MM\0+", 4}};
-} // namespace
-
-bool TiffCodec::recognises(const QByteArray &head) const
-{
-    return std::ranges::any_of(TiffStarts, [&](QByteArrayView start) { return holdsAt(head, 0, start); });
-}
-
-bool TiffCodec::startsCutShort(const QByteArray &head) const
-{
-    return std::ranges::any_of(TiffStarts,
-                               [&](QByteArrayView start) { return isCutShortOf(head, start, start.size()); });
-}
 
 Picture TiffCodec::decode(const QByteArray &file) const
 {

@@ -3,7 +3,6 @@
 
 #include "MetadataContainers.h"
 #include "PictureMetadata.h"
-#include "PictureSignature.h"
 #include "Vp8Quality.h"
 
 #include <QtEndian>
@@ -204,17 +203,6 @@ WebPData dataOf(const QByteArray &bytes)
 }
 
 } // namespace
-
-// A RIFF file whose form type is WEBP.
-bool WebPCodec::recognises(const QByteArray &head) const
-{
-    return holdsAt(head, 0, "RIFF") && holdsAt(head, 8, "WEBP");
-}
-
-bool WebPCodec::startsCutShort(const QByteArray &head) const
-{
-    return isCutShortOf(head, "RIFF", 12);
-}
 
 Picture WebPCodec::decode(const QByteArray &file) const
 {
