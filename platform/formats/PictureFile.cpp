@@ -145,7 +145,7 @@ void SavePicture(const Picture &picture, const QString &path, const std::functio
         return replaceFileAtomically(
             path,
             [&](ByteSink &file) {
-                codec.encodeTo(picture, file);
+                codec.encode(picture, file);
                 if (encoded)
                     encoded();
             },
