@@ -88,7 +88,10 @@ Picture LoadPicture(const QString &path)
     // Stamped from the descriptor read, so that the save compares with that very file
     // and a change even during the read shows.
     FileStamp stamp;
-    Picture picture = decodePicture(readWholeFile(path, stamp), path);
+    QByteArray contents;
+    if (const QString reason = readWholeFile(path, contents, stamp); !reason.isEmpty())
+        throw reason == NoSuchFile ? cannotRead(path, reason).withUsageHint() : cannotRead(path, reason);
+    Picture picture = decodePicture(contents, path);
     picture.kind.readFrom = stamp;
     return picture;
 }
