@@ -152,7 +152,7 @@ void SavePicture(const Picture &picture, const QString &path, const std::functio
                 if (encoded)
                     encoded();
             },
-            picture.kind.readFrom, {}, old);
+            picture.kind.readFrom, old);
     });
     if (!reason.isEmpty())
         throw cannotSave(path, reason);
