@@ -3,6 +3,7 @@
 
 #include "AccessibleControls.h"
 #include "BesideEvents.h"
+#include "EndAfterEvent.h"
 #include "MemoryRunOut.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
