@@ -3,6 +3,7 @@
 
 #include "AccessibleControls.h"
 #include "BesideEvents.h"
+#include "EndAfterEvent.h"
 #include "MemoryRunOut.h"
 #include "PictureBox.h"
 #include "PictureFile.h"
@@ -173,10 +174,11 @@ void frmVorlix::Form_Load(const QString &commandLine)
     setAccessibleDescription(pictureName);
     // Made now: when memory runs out during the job, building the report could fail too.
     m_noMemoryToSwirl = cannotSave(PicturePath, QStringLiteral("there is not enough memory to swirl it"));
-    // Read once: Dest takes a copy and Source the decoded picture itself, so the two
+    // Read once: Dest takes a copy and Source the decoded pixels themselves, so the two
     // hold independent pixels that cannot differ even if the file changes meanwhile.
-    Dest->setPicture(picture);
-    Source->setPicture(std::move(picture));
+    Dest->setPicture(picture.image);
+    Source->setPicture(std::move(picture.image));
+    m_picture = std::move(picture);
     showTwistValue();
 }
 
@@ -278,18 +280,20 @@ void frmVorlix::swirlAndSave(const double &Angle)
     // The source's pixels are no longer needed once the walk is over. Their memory goes
     // back before the save needs more, but beside the dialog's events: giving a large
     // picture back to the system takes tens of milliseconds.
-    Picture sourcePixels;
+    QImage sourcePixels;
     const auto walkedPicture = [&] {
         Progress->setUpdatesEnabled(true);
         Dest->Refresh();
         Source->Refresh();
         sourcePixels = Source->Image();
-        Source->setPicture(Picture{});
-        return Dest->Image();
+        Source->setPicture(QImage());
+        Picture result = m_picture;
+        result.image = Dest->Image();
+        return result;
     };
     const auto runRest = [&](const std::function<void()> &rest) {
         runBesideEvents([&] {
-            sourcePixels = Picture{};
+            sourcePixels = QImage();
             rest();
         });
     };

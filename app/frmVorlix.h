@@ -57,6 +57,9 @@ private:
     void showProgress(double percent);
 
     QString PicturePath;
+    // The picture as read, but for its working pixels, which Source and Dest hold: the
+    // file's kind, its deep samples and its auxiliary pictures, for the save.
+    Picture m_picture;
     OldContents m_oldPicture;
     PictureBox *VorlixPic = nullptr;
     ScrollBar *HScroll1 = nullptr;

@@ -7,11 +7,10 @@ namespace {
 constexpr std::size_t Stopped = static_cast<std::size_t>(-1);
 } // namespace
 
-BandWriters::BandWriters(unsigned writers, WriteBand writeBand, ThreadStarter starter)
+BandWriters::BandWriters(unsigned writers, WriteBand writeBand)
     : m_writeBand(std::move(writeBand))
     , m_requested(writers)
     , m_writtenByBand(new std::atomic<std::size_t>[std::max(writers, 1u)] {})
-    , m_writers(std::move(starter))
 {
     // A writer reads the band count only after it has seen its first block, which is
     // handed over after the count is final.

@@ -24,7 +24,7 @@ public:
     // at once, for different bands, and must not throw.
     using WriteBand = std::function<void(unsigned band, std::size_t block)>;
 
-    BandWriters(unsigned writers, WriteBand writeBand, ThreadStarter starter = {});
+    BandWriters(unsigned writers, WriteBand writeBand);
     // Stops the writers wherever they are, and waits for them.
     ~BandWriters();
     BandWriters(const BandWriters &) = delete;

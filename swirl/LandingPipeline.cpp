@@ -4,12 +4,11 @@
 #include <algorithm>
 
 LandingPipeline::LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers,
-                                 ComputeBlock computeBlock, ThreadStarter starter)
+                                 ComputeBlock computeBlock)
     : m_blockCount(blockCount)
     , m_computeBlock(std::move(computeBlock))
     , m_slots(slotStorage)
     , m_slotHolds(slotStorage.size(), NotReady)
-    , m_helpers(std::move(starter))
 {
     // The user computes the first block itself, and each helper needs a slot of its own.
     const std::size_t helperCount

@@ -29,7 +29,7 @@ public:
     // At most slotStorage.size() blocks are computed ahead; helpers beyond what the blocks
     // and slots can keep busy are not started, nor those the system refuses.
     LandingPipeline(std::span<LandingBlock> slotStorage, std::size_t blockCount, unsigned helpers,
-                    ComputeBlock computeBlock, ThreadStarter starter = {});
+                    ComputeBlock computeBlock);
     ~LandingPipeline();
     LandingPipeline(const LandingPipeline &) = delete;
     LandingPipeline &operator=(const LandingPipeline &) = delete;

@@ -24,8 +24,7 @@ constexpr unsigned MaxBands = 255; // a band number fits in a byte
 constexpr std::chrono::milliseconds WaitSlice{10};
 } // namespace
 
-RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads, unsigned bands,
-                   ThreadStarter starter)
+RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads, unsigned bands)
     : m_source(Source)
     , m_dest(Dest)
     , m_geometry(SwirlGeometry::of(static_cast<float>(Source.width()), static_cast<float>(Source.height()), angle))
@@ -33,7 +32,6 @@ RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned 
     , m_angles(SampleAngles::every(m_geometry.dt))
     , m_bands(std::min(bands == 0 ? bandsFor(std::max(threads, 1u)) : bands, MaxBands))
     , m_helpers(std::max(threads, m_bands + 1) - 1 - (m_bands > 1 ? m_bands : 0))
-    , m_starter(std::move(starter))
     , m_slots(std::min((m_rings.size() + RingsPerBlock - 1) / RingsPerBlock, SlotsPerThread * (m_helpers + 1)))
     , m_plottedWidth(Source.width() + 1)
     , m_plottedHeight(Source.height() + 1)
@@ -132,13 +130,12 @@ void RingWalk::run(const std::function<void(double r)> &afterRing, const std::fu
             whileWaiting();
     };
     const size_t blockCount = (m_rings.size() + RingsPerBlock - 1) / RingsPerBlock;
-    LandingPipeline pipeline(
-        m_slots, blockCount, m_helpers, [this](size_t block, LandingBlock &out) { land(ringsOfBlock(block), out); },
-        m_starter);
+    LandingPipeline pipeline(m_slots, blockCount, m_helpers,
+                             [this](size_t block, LandingBlock &out) { land(ringsOfBlock(block), out); });
     std::vector<const LandingBlock *> landed(blockCount);
     // After the blocks it writes from, so that the writers stop before those go.
-    BandWriters writers(
-        m_bands > 1 ? m_bands : 0, [&](unsigned band, size_t block) { writeBand(*landed[block], band); }, m_starter);
+    BandWriters writers(m_bands > 1 ? m_bands : 0,
+                        [&](unsigned band, size_t block) { writeBand(*landed[block], band); });
     for (int y = 0; y < m_plottedHeight; ++y)
         m_bandOfRow[y] = static_cast<unsigned char>(y / RowsPerStripe % writers.bands());
 

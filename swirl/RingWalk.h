@@ -28,7 +28,7 @@ public:
     // 1: on the calling thread), where the samples land worked out ahead on the others.
     // Threads the system refuses are done without: the walk goes on with those it has.
     RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads = std::thread::hardware_concurrency(),
-             unsigned bands = 0, ThreadStarter starter = {});
+             unsigned bands = 0);
 
     const SwirlGeometry &geometry() const { return m_geometry; }
 
@@ -57,7 +57,6 @@ private:
     SampleAngles m_angles;
     unsigned m_bands;
     unsigned m_helpers;
-    ThreadStarter m_starter;
     std::vector<unsigned char> m_bandOfRow;
     std::vector<LandingBlock> m_slots;
     int m_plottedWidth; // flags run from 0 to W and 0 to H, both bounds included

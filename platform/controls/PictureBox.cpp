@@ -41,23 +41,20 @@ void PictureBox::setWidthInTwips(float width)
         resize(pixels, height());
 }
 
-void PictureBox::setPicture(Picture picture)
+void PictureBox::setPicture(QImage picture)
 {
-    m_kind = std::move(picture.kind);
-    m_deep = std::move(picture.deep);
-    m_auxiliary = std::move(picture.auxiliary);
     if (m_autoSize) {
         const QSize frame = size() - contentsRect().size();
-        resize(picture.image.size() + frame);
+        resize(picture.size() + frame);
     }
-    m_image = Surface(std::move(picture.image));
+    m_image = Surface(std::move(picture));
     matchImageToClientArea();
     update();
 }
 
-Picture PictureBox::Image() const
+QImage PictureBox::Image() const
 {
-    return Picture{hDC().image(), m_kind, m_deep, m_auxiliary};
+    return hDC().image();
 }
 
 void PictureBox::Cls()

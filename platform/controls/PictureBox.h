@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Picture.h"
 #include "Surface.h"
 #include "Twips.h"
 
@@ -36,10 +35,11 @@ public:
     void setWidthInTwips(float width);
 
     // Draws the picture at the top left of the persistent image; with AutoSize the box
-    // first takes the picture's size.
-    void setPicture(Picture picture);
-    // The persistent image as a picture of the kind last assigned, ready to be saved.
-    Picture Image() const;
+    // first takes the picture's size. A picture handed over whole (moved in) becomes the
+    // persistent image without a copy.
+    void setPicture(QImage picture);
+    // The persistent image's pixels, shared until either side is written.
+    QImage Image() const;
 
     void Cls();
     void Refresh();
@@ -59,8 +59,5 @@ private:
     TwipScale m_twips;
     bool m_autoRedraw = false;
     bool m_autoSize = false;
-    PictureKind m_kind;
-    QImage m_deep;
-    QList<QImage> m_auxiliary;
     mutable Surface m_image;
 };

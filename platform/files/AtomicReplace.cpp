@@ -246,16 +246,8 @@ bool stillTheExpectedVersion(int old, int folder, const QByteArray &name, const 
 
 } // namespace
 
-QString replaceFileAtomically(const QString &path, const QByteArray &contents, const FileStamp &expected,
-                              const std::function<void(ReplaceMoment)> &atMoment, OldContents old)
-{
-    return replaceFileAtomically(
-        path, [&](ByteSink &file) { file.append(contents.constData(), contents.size()); }, expected, atMoment, old);
-}
-
 QString replaceFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write,
-                              const FileStamp &expected, const std::function<void(ReplaceMoment)> &atMoment,
-                              OldContents oldContents)
+                              const FileStamp &expected, OldContents oldContents)
 {
     const QFileInfo target(finalTarget(path));
     const QByteArray folderPath = QFile::encodeName(target.absolutePath());
@@ -296,8 +288,6 @@ QString replaceFileAtomically(const QString &path, const std::function<void(Byte
     if (error != 0)
         return reasonFor(error, folderPath);
 
-    if (atMoment)
-        atMoment(ReplaceMoment::NewFileReady);
     // Linked before the lock is waited for, and checked with the version: a save that
     // does not replace the picture takes its entry away again.
     std::optional<TrashFolder> trash;
@@ -309,8 +299,6 @@ QString replaceFileAtomically(const QString &path, const std::function<void(Byte
     }
     if (!lockedInTime(old.get()))
         return QStringLiteral("the file is locked by another program");
-    if (atMoment)
-        atMoment(ReplaceMoment::Locked);
     if (!stillTheExpectedVersion(old.get(), folder.get(), name, expected)
         || (kept && kept->made() && !kept->holds(oldStatus)))
         return ChangedByAnother;

@@ -3,7 +3,6 @@
 
 #include "FileDescriptor.h"
 #include "PictureCodec.h"
-#include "PictureMessages.h"
 
 #include <QFile>
 
@@ -31,11 +30,6 @@ constexpr qint64 MaxFileBytes = MaxPicturePixels * DeepestBytesPerPixel + Header
 
 // The first read of a file whose size the system does not tell; each further one doubles.
 constexpr qsizetype UnknownSizeStep = 64 * 1024;
-
-[[noreturn]] void refuse(const QString &path, const QString &reason)
-{
-    throw cannotRead(path, reason);
-}
 
 QString tooLargeFile(qint64 bytes)
 {
@@ -94,32 +88,34 @@ QString reasonForKind(const struct stat &status, int fd)
 
 } // namespace
 
+const QString NoSuchFile = QStringLiteral("there is no such file");
+
 // Opened without waiting (a pipe with no writer must not hold the program) and looked
 // at through the descriptor, so that what is read is the very file judged, and its
 // stamp names that file.
-QByteArray readWholeFile(const QString &path, FileStamp &stamp)
+QString readWholeFile(const QString &path, QByteArray &contents, FileStamp &stamp)
 {
     const QByteArray name = QFile::encodeName(path);
     const FileDescriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;
         if (error == ENOENT)
-            throw cannotRead(path, QStringLiteral("there is no such file")).withUsageHint();
+            return NoSuchFile;
         // A socket cannot be opened at all; a device without its driver neither.
         struct stat status
         { };
         if (error == ENXIO && ::stat(name.constData(), &status) == 0)
-            refuse(path, reasonForKind(status, -1));
-        refuse(path, reasonForOpenError(error));
+            return reasonForKind(status, -1);
+        return reasonForOpenError(error);
     }
     struct stat status
     { };
     if (::fstat(file.get(), &status) != 0)
-        refuse(path, QStringLiteral("the file cannot be opened"));
+        return QStringLiteral("the file cannot be opened");
     if (const QString reason = reasonForKind(status, file.get()); !reason.isEmpty())
-        refuse(path, reason);
+        return reason;
     if (status.st_size > MaxFileBytes)
-        refuse(path, tooLargeFile(status.st_size));
+        return tooLargeFile(status.st_size);
     stamp = FileStamp::of(status);
 
     // Files of /proc and /sys say they hold nothing and yet have contents: a size of 0
@@ -132,26 +128,27 @@ QByteArray readWholeFile(const QString &path, FileStamp &stamp)
             if (sizeKnown && done == qsizetype(status.st_size))
                 break;
             if (done > MaxFileBytes)
-                refuse(path, tooLargeFile(done));
+                return tooLargeFile(done);
             try {
                 data.resize(
                     sizeKnown ? qsizetype(status.st_size)
                               : std::min<qsizetype>(std::max<qsizetype>(2 * done, UnknownSizeStep), MaxFileBytes + 1));
             } catch (const std::bad_alloc &) {
-                refuse(path, NotEnoughMemory);
+                return NotEnoughMemory;
             }
         }
         const ssize_t got = ::read(file.get(), data.data() + done, size_t(data.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            refuse(path, QStringLiteral("the file cannot be read"));
+            return QStringLiteral("the file cannot be read");
         if (got == 0)
             break; // cut while being read: the stamp no longer matches, so it is never saved over
         done += got;
     }
     data.truncate(done);
     if (data.isEmpty())
-        refuse(path, QStringLiteral("the file is empty"));
-    return data;
+        return QStringLiteral("the file is empty");
+    contents = std::move(data);
+    return {};
 }

@@ -88,7 +88,10 @@ Picture LoadPicture(const QString &path)
     // Stamped from the descriptor read, so that the save compares with that very file
     // and a change even during the read shows.
     FileStamp stamp;
-    Picture picture = decodePicture(readWholeFile(path, stamp), path);
+    QByteArray contents;
+    if (const QString reason = readWholeFile(path, contents, stamp); !reason.isEmpty())
+        throw reason == NoSuchFile ? cannotRead(path, reason).withUsageHint() : cannotRead(path, reason);
+    Picture picture = decodePicture(contents, path);
     picture.kind.readFrom = stamp;
     return picture;
 }
@@ -145,11 +148,11 @@ void SavePicture(const Picture &picture, const QString &path, const std::functio
         return replaceFileAtomically(
             path,
             [&](ByteSink &file) {
-                codec.encodeTo(picture, file);
+                codec.encode(picture, file);
                 if (encoded)
                     encoded();
             },
-            picture.kind.readFrom, {}, old);
+            picture.kind.readFrom, old);
     });
     if (!reason.isEmpty())
         throw cannotSave(path, reason);

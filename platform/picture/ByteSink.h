@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QtGlobal>
+#include <QByteArray>
 
 // Where an encoder puts a file's bytes, in order, as it makes them: a file being
 // written or a buffer in memory. append() throws whatever stops the destination taking
@@ -12,4 +12,5 @@ class ByteSink
 public:
     virtual ~ByteSink() = default;
     virtual void append(const char *data, qsizetype size) = 0;
+    void append(const QByteArray &bytes) { append(bytes.constData(), bytes.size()); }
 };

@@ -88,17 +88,12 @@ public:
     // pixels goes into the variant: the file's bytes are not kept.
     virtual Picture decode(const QByteArray &file) const = 0;
 
-    // The file's new contents. Throws EncodeFailure, or std::bad_alloc.
-    virtual QByteArray encode(const Picture &picture) const = 0;
-
-    // The same contents handed to sink as they are made, so that writing them can
+    // The file's new contents, handed to sink as they are made, so that writing them can
     // begin before the last is encoded; a codec that makes its file whole hands it over
-    // at the end. Throws what encode() throws and what sink throws.
-    virtual void encodeTo(const Picture &picture, ByteSink &sink) const
-    {
-        const QByteArray file = encode(picture);
-        sink.append(file.constData(), file.size());
-    }
+    // at the end. Throws EncodeFailure, std::bad_alloc, or what sink throws.
+    virtual void encode(const Picture &picture, ByteSink &sink) const = 0;
+    // The same contents in memory.
+    QByteArray encode(const Picture &picture) const;
 };
 
 // The variant that codec's decoder left on the picture. A picture that codec did not

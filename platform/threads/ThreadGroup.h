@@ -5,10 +5,7 @@
 #include <thread>
 #include <vector>
 
-// How a worker thread comes to life: std::thread's own constructor by default. A test
-// seam, and only that: the program always takes the default, and tests pass one that
-// refuses after a few threads, as a system at its thread limit does. Every class that
-// starts threads takes one, so that each fallback to fewer threads can be tested.
+// How a worker thread comes to life.
 using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
 // The worker threads of one job, joined when the group ends. A thread the system
@@ -17,7 +14,7 @@ using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 class ThreadGroup
 {
 public:
-    explicit ThreadGroup(ThreadStarter starter = {});
+    ThreadGroup() = default;
     ~ThreadGroup() { join(); }
     ThreadGroup(const ThreadGroup &) = delete;
     ThreadGroup &operator=(const ThreadGroup &) = delete;
@@ -26,7 +23,12 @@ public:
     std::size_t size() const { return m_threads.size(); }
     void join();
 
+    // Every group's threads from now on come to life through starter; empty, through
+    // std::thread's own constructor, which is all the program ever uses. Tests set one
+    // that refuses after a few threads, as a system at its thread limit does, so that
+    // each fallback to fewer threads can be tried on the real job.
+    static void startThreadsWith(ThreadStarter starter);
+
 private:
-    ThreadStarter m_starter;
     std::vector<std::thread> m_threads;
 };

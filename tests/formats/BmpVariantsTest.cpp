@@ -416,7 +416,7 @@ TEST_P(BmpPiecesOfRows, ReachTheFileAsTheyAreEncoded)
 {
     const QByteArray original = bmpFile(GetParam());
     PiecesSink sink;
-    BmpCodec().encodeTo(decodePicture(original, QStringLiteral("fixture")), sink);
+    BmpCodec().encode(decodePicture(original, QStringLiteral("fixture")), sink);
     ASSERT_GT(sink.pieces.size(), 3u);
     QByteArray joined;
     for (const QByteArray &piece : sink.pieces) {

@@ -3,6 +3,7 @@
 
 #include "ThreadGroup.h"
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -23,14 +24,13 @@ struct FewerThreads
 // thread limit, or out of memory, does.
 inline ThreadStarter startingOnly(int allowed, Refusal refusal = Refusal::ThreadLimit)
 {
-    auto left = std::make_shared<int>(allowed);
+    auto left = std::make_shared<std::atomic<int>>(allowed);
     return [left, refusal](std::function<void()> body) {
-        if (*left <= 0) {
+        if (left->fetch_sub(1) <= 0) {
             if (refusal == Refusal::OutOfMemory)
                 throw std::bad_alloc();
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        --*left;
         return std::thread(std::move(body));
     };
 }
@@ -39,3 +39,13 @@ inline ThreadStarter startingOnly(const FewerThreads &row)
 {
     return startingOnly(row.allowed, row.refusal);
 }
+
+// While it lives, every thread the program's parts start comes to life through starter.
+class ThreadsStartedBy
+{
+public:
+    explicit ThreadsStartedBy(ThreadStarter starter) { ThreadGroup::startThreadsWith(std::move(starter)); }
+    ~ThreadsStartedBy() { ThreadGroup::startThreadsWith({}); }
+    ThreadsStartedBy(const ThreadsStartedBy &) = delete;
+    ThreadsStartedBy &operator=(const ThreadsStartedBy &) = delete;
+};

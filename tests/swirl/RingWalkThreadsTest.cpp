@@ -20,12 +20,11 @@
 
 namespace {
 
-QImage productionSwirl(const QImage &picture, double v, unsigned threads, unsigned bands = 1,
-                       ThreadStarter starter = {})
+QImage productionSwirl(const QImage &picture, double v, unsigned threads, unsigned bands = 1)
 {
     const Surface source(picture);
     Surface dest(picture);
-    RingWalk(source, dest, v, threads, bands, std::move(starter)).run([](double) {});
+    RingWalk(source, dest, v, threads, bands).run([](double) {});
     return dest.image();
 }
 
@@ -133,7 +132,9 @@ class RingWalkRefusedThreads : public ::testing::TestWithParam<FewerThreads>
 TEST_P(RingWalkRefusedThreads, GoesOnWithTheThreadsItHas)
 {
     const QImage picture = distinctPicture(301, 157);
-    EXPECT_TRUE(samePixels(productionSwirl(picture, 61, 12, 4, startingOnly(GetParam())), literalSwirl(picture, 61)));
+    const QImage expected = literalSwirl(picture, 61);
+    const ThreadsStartedBy refusing(startingOnly(GetParam()));
+    EXPECT_TRUE(samePixels(productionSwirl(picture, 61, 12, 4), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RingWalkRefusedThreads,
@@ -187,10 +188,11 @@ TEST_P(RingWalkSlowThreads, CallerRunsWhileItWaitsAndTheResultStaysExact)
     const Surface source(picture);
     Surface dest(picture);
     HeldThreads held;
+    const ThreadsStartedBy heldBack(held.starter());
     const auto caller = std::this_thread::get_id();
     int waits = 0;
     bool allOnCaller = true;
-    RingWalk(source, dest, 70, GetParam().threads, GetParam().bands, held.starter())
+    RingWalk(source, dest, 70, GetParam().threads, GetParam().bands)
         .run([](double) {},
              [&] {
                  ++waits;

@@ -398,23 +398,6 @@ void appendRows(const QImage &working, const QImage &indices, const BmpVariant &
     }
 }
 
-class ByteArraySink : public ByteSink
-{
-public:
-    explicit ByteArraySink(QByteArray &bytes)
-        : m_bytes(bytes)
-    { }
-    void append(const char *data, qsizetype size) override { m_bytes.append(data, size); }
-
-private:
-    QByteArray &m_bytes;
-};
-
-void appendTo(ByteSink &sink, const QByteArray &bytes)
-{
-    sink.append(bytes.constData(), bytes.size());
-}
-
 bool hasLeftOutPixels(const QImage &image)
 {
     for (int y = 0; y < image.height(); ++y) {
@@ -536,19 +519,7 @@ Picture BmpCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray BmpCodec::encode(const Picture &picture) const
-{
-    const BmpVariant &variant = writableVariant(*this, picture);
-    QByteArray file;
-    // Grown only once: the pixels of a large picture are the bulk of the memory a save needs.
-    file.reserve(variant.beforePixels.size() + variant.stride(picture.image.width()) * picture.image.height()
-                 + variant.afterPixels.size());
-    ByteArraySink sink(file);
-    encodeTo(picture, sink);
-    return file;
-}
-
-void BmpCodec::encodeTo(const Picture &picture, ByteSink &sink) const
+void BmpCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     const BmpVariant &variant = writableVariant(*this, picture);
     const QImage &working = picture.image;
@@ -556,11 +527,11 @@ void BmpCodec::encodeTo(const Picture &picture, ByteSink &sink) const
     if (variant.isRunLength()) {
         // Its length is known only at the end, and the headers come first.
         const QByteArray pixels = encodeRunLength(indices, working, variant.bitsPerPixel, variant.topDown);
-        appendTo(sink, headersFor(variant, working.size(), pixels.size()));
-        appendTo(sink, pixels);
+        sink.append(headersFor(variant, working.size(), pixels.size()));
+        sink.append(pixels);
     } else {
-        appendTo(sink, headersFor(variant, working.size(), variant.stride(working.width()) * working.height()));
+        sink.append(headersFor(variant, working.size(), variant.stride(working.width()) * working.height()));
         appendRows(working, indices, variant, sink);
     }
-    appendTo(sink, variant.afterPixels);
+    sink.append(variant.afterPixels);
 }

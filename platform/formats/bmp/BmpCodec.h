@@ -12,7 +12,6 @@ class BmpCodec : public SignedCodec<PictureFormat::Bmp>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    QByteArray encode(const Picture &picture) const override;
     // Uncompressed rows go to the sink as they are encoded.
-    void encodeTo(const Picture &picture, ByteSink &sink) const override;
+    void encode(const Picture &picture, ByteSink &sink) const override;
 };

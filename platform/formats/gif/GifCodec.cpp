@@ -398,7 +398,7 @@ Picture GifCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray GifCodec::encode(const Picture &picture) const
+void GifCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     const auto *variant = &variantReadBy<GifVariant>(*this, picture);
     if (picture.image.size() != pictureSize(*variant))
@@ -428,5 +428,5 @@ QByteArray GifCodec::encode(const Picture &picture) const
         writeExtension(writer, extension);
     QByteArray bytes = writer.finish();
     bytes.replace(0, SignatureAndScreenSize, variant->signatureAndScreen);
-    return bytes;
+    sink.append(bytes);
 }

@@ -94,7 +94,7 @@ Picture HeifCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray HeifCodec::encode(const Picture &picture) const
+void HeifCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
     const int quality = variant.lossless ? 0 : estimatedQuality(variant);
@@ -116,5 +116,5 @@ QByteArray HeifCodec::encode(const Picture &picture) const
                                           auxiliary.variant->lossless ? 0 : estimatedQuality(*auxiliary.variant)});
         }
     }
-    return HeifWriter(variant).encoded(picture.image, picture.deep, quality, extras);
+    sink.append(HeifWriter(variant).encoded(picture.image, picture.deep, quality, extras));
 }

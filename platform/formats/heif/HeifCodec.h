@@ -14,5 +14,5 @@ class HeifCodec : public SignedCodec<PictureFormat::Heif>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    QByteArray encode(const Picture &picture) const override;
+    void encode(const Picture &picture, ByteSink &sink) const override;
 };

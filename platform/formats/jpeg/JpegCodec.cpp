@@ -278,9 +278,9 @@ Picture JpegCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray JpegCodec::encode(const Picture &picture) const
+void JpegCodec::encode(const Picture &picture, ByteSink &sink) const
 {
-    return MultiPictureJpeg::write(picture, [this](const Picture &one) { return encodeOne(one); });
+    sink.append(MultiPictureJpeg::write(picture, [this](const Picture &one) { return encodeOne(one); }));
 }
 
 Picture JpegCodec::decodeOne(const QByteArray &file) const

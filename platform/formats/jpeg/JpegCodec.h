@@ -12,7 +12,7 @@ class JpegCodec : public SignedCodec<PictureFormat::Jpeg>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    QByteArray encode(const Picture &picture) const override;
+    void encode(const Picture &picture, ByteSink &sink) const override;
 
 private:
     // The picture the file begins with, alone.

@@ -31,7 +31,7 @@ Picture JxlCodec::decode(const QByteArray &file) const
     return std::move(decoded.picture);
 }
 
-QByteArray JxlCodec::encode(const Picture &picture) const
+void JxlCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     const LibraryChatterSilenced silenced;
     const auto &variant = variantReadBy<JxlVariant>(*this, picture);
@@ -41,5 +41,5 @@ QByteArray JxlCodec::encode(const Picture &picture) const
     if (const QByteArray xmp = xmpForResult(variant.xmp); !xmp.isEmpty())
         boxes.push_back({"xml ", xmp, variant.xmpCompressed});
     const float distance = variant.lossless ? 0 : estimatedDistance(variant);
-    return encodedJxl(picture.image, picture.deep, variant, distance, boxes);
+    sink.append(encodedJxl(picture.image, picture.deep, variant, distance, boxes));
 }

@@ -17,5 +17,5 @@ public:
     static constexpr QByteArrayView CodestreamSignature = JxlCodestreamSignature;
 
     Picture decode(const QByteArray &file) const override;
-    QByteArray encode(const Picture &picture) const override;
+    void encode(const Picture &picture, ByteSink &sink) const override;
 };

@@ -71,7 +71,7 @@ QByteArray zlibHeader(int level)
 
 } // namespace
 
-QByteArray parallelDeflate(QByteArrayView input, int level, int strategy, unsigned threads, ThreadStarter starter)
+QByteArray parallelDeflate(QByteArrayView input, int level, int strategy, unsigned threads)
 {
     level = level == Z_DEFAULT_COMPRESSION ? 6 : std::clamp(level, 0, 9);
     const qsizetype count = std::max<qsizetype>(1, (input.size() + DeflateChunkBytes - 1) / DeflateChunkBytes);
@@ -90,7 +90,7 @@ QByteArray parallelDeflate(QByteArrayView input, int level, int strategy, unsign
             deflateChunk(chunks[i], level, strategy);
     };
     {
-        ThreadGroup helpers(std::move(starter));
+        ThreadGroup helpers;
         const qsizetype helperCount = std::min<qsizetype>(count - 1, qsizetype(std::max(threads, 1u)) - 1);
         for (qsizetype i = 0; i < helperCount && helpers.start(work); ++i) { }
         work();

@@ -22,4 +22,4 @@ inline constexpr qsizetype DeflateChunkBytes = 256 * 1024;
 // would have reached back across a chunk's start further than its dictionary. Threads
 // the system refuses are done without. Throws std::bad_alloc.
 QByteArray parallelDeflate(QByteArrayView input, int level, int strategy = Z_DEFAULT_STRATEGY,
-                           unsigned threads = std::thread::hardware_concurrency(), ThreadStarter starter = {});
+                           unsigned threads = std::thread::hardware_concurrency());

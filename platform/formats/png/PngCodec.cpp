@@ -142,7 +142,7 @@ Picture PngCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray PngCodec::encode(const Picture &picture) const
+void PngCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     const auto &variant = variantReadBy<PngVariant>(*this, picture);
     const QSize size = picture.image.size();
@@ -156,5 +156,6 @@ QByteArray PngCodec::encode(const Picture &picture) const
     }
     if (variant.chunksBeforeData >= variant.chunks.size())
         file += data;
-    return file + pngChunkBytes("IEND", {});
+    sink.append(file);
+    sink.append(pngChunkBytes("IEND", {}));
 }

@@ -10,5 +10,5 @@ class PngCodec : public SignedCodec<PictureFormat::Png>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    QByteArray encode(const Picture &picture) const override;
+    void encode(const Picture &picture, ByteSink &sink) const override;
 };

@@ -640,7 +640,7 @@ Picture TiffCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray TiffCodec::encode(const Picture &picture) const
+void TiffCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     auto variant = std::make_shared<TiffVariant>(variantReadBy<TiffVariant>(*this, picture));
     variant->layout.width = uint32_t(picture.image.width());
@@ -657,5 +657,5 @@ QByteArray TiffCodec::encode(const Picture &picture) const
         throw std::bad_alloc();
     if (bytes.isEmpty())
         throw EncodeFailure(QStringLiteral("the picture could not be encoded as TIFF"));
-    return bytes;
+    sink.append(bytes);
 }

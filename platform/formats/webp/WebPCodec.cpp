@@ -243,14 +243,16 @@ Picture WebPCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-QByteArray WebPCodec::encode(const Picture &picture) const
+void WebPCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     const auto &variant = variantReadBy<WebPVariant>(*this, picture);
     const QByteArray frame = encodedFrame(picture.image, variant);
     const QByteArray exif = exifForResult(variant.exif, picture.image.size());
     const QByteArray xmp = xmpForResult(variant.xmp);
-    if (variant.icc.isEmpty() && exif.isEmpty() && xmp.isEmpty())
-        return frame;
+    if (variant.icc.isEmpty() && exif.isEmpty() && xmp.isEmpty()) {
+        sink.append(frame);
+        return;
+    }
 
     const std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
     if (!mux)
@@ -270,5 +272,5 @@ QByteArray WebPCodec::encode(const Picture &picture) const
     }
     const QByteArray bytes(reinterpret_cast<const char *>(assembled.bytes), qsizetype(assembled.size));
     WebPDataClear(&assembled);
-    return bytes;
+    sink.append(bytes);
 }

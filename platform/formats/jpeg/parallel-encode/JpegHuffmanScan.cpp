@@ -289,8 +289,7 @@ JpegStripBits JpegHuffmanScan::coded(const JpegStrip &strip) const
     return bits;
 }
 
-QByteArray JpegHuffmanScan::joined(const std::vector<JpegStripBits> &strips, unsigned threads,
-                                   const ThreadStarter &starter)
+QByteArray JpegHuffmanScan::joined(const std::vector<JpegStripBits> &strips, unsigned threads)
 {
     // Where each strip's bits begin is known from the strips before it alone, so
     // each is shifted into place and stuffed on its own.
@@ -298,7 +297,7 @@ QByteArray JpegHuffmanScan::joined(const std::vector<JpegStripBits> &strips, uns
     for (size_t i = 0; i < strips.size(); ++i)
         before[i + 1] = leftoverAfter(before[i], strips[i]);
     std::vector<QByteArray> pieces(strips.size());
-    runStripTasks(strips.size(), threads, starter, [&](size_t i) {
+    runStripTasks(strips.size(), threads, [&](size_t i) {
         const JpegStripBits &strip = strips[i];
         JpegBitWriter piece;
         piece.reserve(strip.head.size() + strip.head.size() / 64 + strip.rest.size() + 2);

@@ -59,7 +59,7 @@ public:
     JpegStripBits coded(const JpegStrip &strip) const;
     // The scan's entropy-coded bytes, ending on a byte boundary, joined on up to
     // threads threads.
-    static QByteArray joined(const std::vector<JpegStripBits> &strips, unsigned threads, const ThreadStarter &starter);
+    static QByteArray joined(const std::vector<JpegStripBits> &strips, unsigned threads);
 
 private:
     struct Code

@@ -25,8 +25,7 @@ std::vector<JpegStrip> jpegStrips(JDIMENSION height, int rowsPerStripRow, unsign
     return strips;
 }
 
-void runStripTasks(size_t count, unsigned threads, const ThreadStarter &starter,
-                   const std::function<void(size_t)> &task)
+void runStripTasks(size_t count, unsigned threads, const std::function<void(size_t)> &task)
 {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
@@ -44,7 +43,7 @@ void runStripTasks(size_t count, unsigned threads, const ThreadStarter &starter,
         }
     };
     {
-        ThreadGroup helpers(starter);
+        ThreadGroup helpers;
         const size_t helperCount = std::min(count, size_t(std::max(threads, 1u))) - (count > 0);
         for (size_t i = 0; i < helperCount && helpers.start(work); ++i) { }
         work();

@@ -33,5 +33,4 @@ std::vector<JpegStrip> jpegStrips(JDIMENSION height, int rowsPerStripRow, unsign
 // taking them in order. The first exception a task throws stops the tasks not yet
 // begun and is thrown again here once every thread is done. Threads the system
 // refuses are done without.
-void runStripTasks(size_t count, unsigned threads, const ThreadStarter &starter,
-                   const std::function<void(size_t)> &task);
+void runStripTasks(size_t count, unsigned threads, const std::function<void(size_t)> &task);

@@ -167,7 +167,7 @@ QByteArray headerWithHeight(const QByteArray &file, JDIMENSION height)
 
 } // namespace
 
-QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, ThreadStarter starter)
+QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads)
 {
     JpegCompressor header;
     jpeg_compress_struct &cinfo = header.cinfo;
@@ -185,13 +185,13 @@ QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, Thread
     const std::vector<JpegStrip> strips
         = jpegStrips(job.height, rowsPerStripRow, std::max(threads, 1u) * JpegStripsPerThread);
     std::vector<std::unique_ptr<JpegDecompressor>> blocks(strips.size());
-    runStripTasks(strips.size(), threads, starter,
+    runStripTasks(strips.size(), threads,
                   [&](size_t i) { blocks[i] = stripBlocks(job, strips[i], rowsPerStripRow, scan.components()); });
 
     JpegSymbolCounts counts;
     if (cinfo.optimize_coding) {
         std::vector<JpegSymbolCounts> stripCounts(strips.size());
-        runStripTasks(strips.size(), threads, starter, [&](size_t i) { stripCounts[i] = scan.counted(strips[i]); });
+        runStripTasks(strips.size(), threads, [&](size_t i) { stripCounts[i] = scan.counted(strips[i]); });
         for (const JpegSymbolCounts &strip : stripCounts)
             counts.add(strip);
     }
@@ -216,12 +216,12 @@ QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads, Thread
     scan.useTables(cinfo);
 
     std::vector<JpegStripBits> bits(strips.size());
-    runStripTasks(strips.size(), threads, starter, [&](size_t i) { bits[i] = scan.coded(strips[i]); });
+    runStripTasks(strips.size(), threads, [&](size_t i) { bits[i] = scan.coded(strips[i]); });
     blocks.clear();
 
     QByteArray file = headerWithHeight(
         QByteArray(reinterpret_cast<const char *>(header.output), qsizetype(header.outputSize)), job.height);
-    file += JpegHuffmanScan::joined(bits, threads, starter);
+    file += JpegHuffmanScan::joined(bits, threads);
     file += char(0xFF);
     file += char(JPEG_EOI);
     return file;

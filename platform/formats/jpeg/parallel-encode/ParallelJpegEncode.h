@@ -18,5 +18,4 @@
 // counted, libjpeg makes the optimal tables from the sums and writes the header, and
 // the strips are coded and joined. Other files are written by libjpeg alone. Threads
 // the system refuses are done without. Throws EncodeFailure, or std::bad_alloc.
-QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads = std::thread::hardware_concurrency(),
-                              ThreadStarter starter = {});
+QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads = std::thread::hardware_concurrency());

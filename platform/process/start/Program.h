@@ -14,6 +14,3 @@ bool CommandNamesFileExactly(int argc, char **argv, const QString &command);
 
 // Runs the pending window events, paints included, and returns.
 void DoEvents();
-
-// Ends the program once the current event has been handled; no further event runs.
-void End(int exitStatus);

@@ -54,6 +54,60 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// What a save writes, handed over in one piece.
+std::function<void(ByteSink &)> writing(const char *contents)
+{
+    return [contents](ByteSink &file) { file.append(contents, qsizetype(std::strlen(contents))); };
+}
+
+// Whether condition came true within half a minute, looked at every millisecond.
+bool eventually(const std::function<bool()> &condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The new files beside the picture that have taken its mode: a save makes its new
+// file readable by its owner alone, and copying the old file's attributes is the last
+// thing it does to it before it waits for the old file's lock.
+int newFilesReadyBeside(const QString &folder, const QString &picture)
+{
+    const QFile::Permissions mode = QFileInfo(folder + QLatin1Char('/') + picture).permissions();
+    int ready = 0;
+    for (const QString &entry : entriesOf(folder))
+        if (entry != picture && QFileInfo(folder + QLatin1Char('/') + entry).permissions() == mode)
+            ++ready;
+    return ready;
+}
+
+// The exclusive lock on the file at path, held as another program working on it holds it.
+class OtherProgramsLock
+{
+public:
+    explicit OtherProgramsLock(const QString &path)
+        : m_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    { }
+    ~OtherProgramsLock() { release(); }
+    OtherProgramsLock(const OtherProgramsLock &) = delete;
+    OtherProgramsLock &operator=(const OtherProgramsLock &) = delete;
+
+    bool take() { return m_descriptor >= 0 && ::flock(m_descriptor, LOCK_EX) == 0; }
+    void release()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+
+private:
+    int m_descriptor;
+};
+
 // The message SavePicture refused with; empty when it saved.
 QString saveRefusal(const Picture &picture, const QString &path)
 {
@@ -366,10 +420,13 @@ TEST_F(SaveFolder, SaveFinishedWhileAnotherWasWritingIsNotOverwrittenByIt)
     const FileStamp loaded = stampOf(path);
     QString secondSave = QStringLiteral("not run");
 
-    const QString firstSave = replaceFileAtomically(path, "first", loaded, [&](ReplaceMoment moment) {
-        if (moment == ReplaceMoment::NewFileReady)
-            secondSave = replaceFileAtomically(path, "second", loaded);
-    });
+    const QString firstSave = replaceFileAtomically(
+        path,
+        [&](ByteSink &file) {
+            file.append("first");
+            secondSave = replaceFileAtomically(path, writing("second"), loaded);
+        },
+        loaded);
 
     EXPECT_EQ(secondSave, QString());
     EXPECT_EQ(firstSave, QLatin1String(ChangedByAnother));
@@ -377,31 +434,31 @@ TEST_F(SaveFolder, SaveFinishedWhileAnotherWasWritingIsNotOverwrittenByIt)
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }
 
-// Both saves hold the old file open; the second to take its lock finds the name
-// leading to the first one's new file.
+// Both saves hold the old file open and wait for its lock, which another program holds
+// meanwhile; once it is free, the first save to take it replaces the file, and the
+// other finds the name leading to that one's new file.
 TEST_F(SaveFolder, SaveWaitingForAnothersLockIsRefusedOnceItIsFree)
 {
     const QString path = pictureFile(folder.path());
+    // Another mode than the one a new file starts with, so that a new file shows when it has taken it.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     const FileStamp loaded = stampOf(path);
-    std::promise<void> secondReady;
-    std::future<QString> secondSave;
+    OtherProgramsLock otherProgram(path);
+    ASSERT_TRUE(otherProgram.take());
 
-    const QString firstSave = replaceFileAtomically(path, "first", loaded, [&](ReplaceMoment moment) {
-        if (moment != ReplaceMoment::Locked)
-            return;
-        secondSave = std::async(std::launch::async, [&] {
-            return replaceFileAtomically(path, "second", loaded, [&](ReplaceMoment its) {
-                if (its == ReplaceMoment::NewFileReady)
-                    secondReady.set_value();
-            });
-        });
-        // Should the second save stop before its new file is ready, it has already failed.
-        secondReady.get_future().wait_for(std::chrono::seconds(30));
-    });
+    auto firstSave
+        = std::async(std::launch::async, [&] { return replaceFileAtomically(path, writing("first"), loaded); });
+    auto secondSave
+        = std::async(std::launch::async, [&] { return replaceFileAtomically(path, writing("second"), loaded); });
+    EXPECT_TRUE(eventually([&] { return newFilesReadyBeside(folder.path(), QStringLiteral("picture.bmp")) == 2; }));
+    otherProgram.release();
+    const QString first = firstSave.get();
+    const QString second = secondSave.get();
 
-    EXPECT_EQ(firstSave, QString());
-    EXPECT_EQ(secondSave.get(), QLatin1String(ChangedByAnother));
-    EXPECT_EQ(readBytes(path), "first");
+    // Either may take the lock first: that one saves, and the other is refused.
+    EXPECT_TRUE(first.isEmpty() || second.isEmpty()) << "neither save replaced the file";
+    EXPECT_EQ(first.isEmpty() ? second : first, QLatin1String(ChangedByAnother));
+    EXPECT_EQ(readBytes(path), first.isEmpty() ? "first" : "second");
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }
 
@@ -416,27 +473,27 @@ TEST_F(SaveFolder, SaveRefusedAfterLinkingTheOldFileIntoTheTrashLeavesNoEntry)
     const bool dataHomeWasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
-    const QString trash = data.filePath(QStringLiteral("Trash"));
-    QStringList linkedAtTheCheck;
+    const QString trashFiles = data.filePath(QStringLiteral("Trash/files"));
+    // The save links the old file into the Trash before it waits for the file's lock, held here.
+    OtherProgramsLock otherProgram(path);
+    ASSERT_TRUE(otherProgram.take());
 
-    const QString save = replaceFileAtomically(
-        path, "new", loaded,
-        [&](ReplaceMoment moment) {
-            if (moment != ReplaceMoment::Locked)
-                return;
-            linkedAtTheCheck = entriesOf(trash + QStringLiteral("/files"));
-            writeBytes(path, "another program's");
-        },
-        OldContents::KeptInTrash);
+    auto save = std::async(std::launch::async, [&] {
+        return replaceFileAtomically(path, writing("new"), loaded, OldContents::KeptInTrash);
+    });
+    const bool linked = eventually([&] { return entriesOf(trashFiles) == QStringList{QStringLiteral("picture.bmp")}; });
+    writeBytes(path, "another program's");
+    otherProgram.release();
+    const QString refusal = save.get();
     if (dataHomeWasSet)
         qputenv("XDG_DATA_HOME", dataHomeBefore);
     else
         qunsetenv("XDG_DATA_HOME");
 
-    EXPECT_EQ(save, QLatin1String(ChangedByAnother));
-    EXPECT_EQ(linkedAtTheCheck, QStringList{QStringLiteral("picture.bmp")});
-    EXPECT_EQ(entriesOf(trash + QStringLiteral("/files")), QStringList());
-    EXPECT_EQ(entriesOf(trash + QStringLiteral("/info")), QStringList());
+    EXPECT_TRUE(linked) << "the old file was never linked into the Trash";
+    EXPECT_EQ(refusal, QLatin1String(ChangedByAnother));
+    EXPECT_EQ(entriesOf(trashFiles), QStringList());
+    EXPECT_EQ(entriesOf(data.filePath(QStringLiteral("Trash/info"))), QStringList());
     EXPECT_EQ(readBytes(path), "another program's");
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }
@@ -445,13 +502,12 @@ TEST_F(SaveFolder, FileLockedByAnotherProgramIsLeftAlone)
 {
     const QString path = pictureFile(folder.path());
     const QByteArray before = readBytes(path);
-    const int otherProgram = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(otherProgram, 0);
-    ASSERT_EQ(::flock(otherProgram, LOCK_EX), 0);
+    OtherProgramsLock otherProgram(path);
+    ASSERT_TRUE(otherProgram.take());
 
-    EXPECT_EQ(replaceFileAtomically(path, "new", stampOf(path)),
+    EXPECT_EQ(replaceFileAtomically(path, writing("new"), stampOf(path)),
               QStringLiteral("the file is locked by another program"));
-    ::close(otherProgram);
+    otherProgram.release();
     EXPECT_TRUE(readBytes(path) == before) << "the file changed";
     EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("picture.bmp")});
 }

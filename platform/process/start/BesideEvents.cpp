@@ -5,11 +5,11 @@
 
 #include <exception>
 
-void runBesideEvents(const std::function<void()> &job, ThreadStarter starter)
+void runBesideEvents(const std::function<void()> &job)
 {
     QEventLoop loop;
     std::exception_ptr failure;
-    ThreadGroup worker(std::move(starter));
+    ThreadGroup worker;
     const bool started = worker.start([&] {
         try {
             job();

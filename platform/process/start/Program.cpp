@@ -29,8 +29,3 @@ void DoEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
-
-void End(int exitStatus)
-{
-    QCoreApplication::exit(exitStatus);
-}

@@ -51,7 +51,9 @@ TEST_P(ParallelJpegEncodeRefusedThreads, WritesTheSameBytesWithTheThreadsItGets)
     const JpegJobRow row{"Photo", 640, 480, {}};
     const QImage picture = jobPicture(row);
     const JpegEncodeJob job = jobFor(row, picture);
-    EXPECT_TRUE(sameBytes(parallelJpegEncode(job, 8, startingOnly(GetParam())), libjpegOnOneThread(job)));
+    const QByteArray expected = libjpegOnOneThread(job);
+    const ThreadsStartedBy refusing(startingOnly(GetParam()));
+    EXPECT_TRUE(sameBytes(parallelJpegEncode(job, 8), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ParallelJpegEncodeRefusedThreads,

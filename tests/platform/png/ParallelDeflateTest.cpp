@@ -100,7 +100,8 @@ TEST_P(ParallelDeflateRefused, GoesOnWithTheThreadsItHas)
 {
     const QByteArray input = photoLikeBytes(6 * DeflateChunkBytes);
     const QByteArray expected = parallelDeflate(input, 6, Z_FILTERED, 1);
-    EXPECT_EQ(parallelDeflate(input, 6, Z_FILTERED, 8, startingOnly(GetParam())), expected);
+    const ThreadsStartedBy refusing(startingOnly(GetParam()));
+    EXPECT_EQ(parallelDeflate(input, 6, Z_FILTERED, 8), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, ParallelDeflateRefused,

@@ -9,4 +9,4 @@
 // (paints, the window manager's pings, timers), and returns once the job is done,
 // throwing what the job threw. Where no thread can be started the job runs here,
 // without events meanwhile.
-void runBesideEvents(const std::function<void()> &job, ThreadStarter starter = {});
+void runBesideEvents(const std::function<void()> &job);
