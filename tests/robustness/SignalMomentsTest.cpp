@@ -82,6 +82,16 @@ ino_t inodeOf(const PictureFolder &folder)
     return status.st_ino;
 }
 
+// A shared lock on the picture keeps the program before its rename, however long it
+// waits: the rename takes the lock first.
+int lockPicture(const Scene &scene)
+{
+    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
+    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
+        throw std::runtime_error("cannot lock the picture");
+    return picture;
+}
+
 void pressOk(Scene &scene)
 {
     pressOkAfter(scene.filter, {QStringLiteral("End")}, scene.deadline);
@@ -103,8 +113,12 @@ void dialogOpen(Scene &scene)
     scene.filter.waitForDialog(scene.deadline);
 }
 
+// The signal follows the press at once, but a busy machine may keep the test from
+// sending it until the walk and the save are over: the lock keeps the program in the
+// job until the signal has come.
 void walk(Scene &scene)
 {
+    scene.heldLock = lockPicture(scene);
     pressOk(scene);
 }
 
@@ -112,6 +126,7 @@ void walk(Scene &scene)
 // holds a picture's worth of address space less.
 void encode(Scene &scene)
 {
+    scene.heldLock = lockPicture(scene);
     pressOk(scene);
     const qint64 pictureBytes = qint64(PictureSize.width()) * PictureSize.height() * 4;
     qint64 highest = 0;
@@ -128,10 +143,7 @@ void encode(Scene &scene)
 // lets the test look.
 void write(Scene &scene)
 {
-    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
-    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
-        throw std::runtime_error("cannot lock the picture");
-    scene.heldLock = picture;
+    scene.heldLock = lockPicture(scene);
     pressOk(scene);
     waitUntil(scene, "the temporary file", [&] { return !temporaryFile(scene.folder).isEmpty(); });
     if (!scene.filter.stop())
@@ -142,9 +154,7 @@ void write(Scene &scene)
 // old file locked for the rename: a lock held here keeps the program before the rename.
 void beforeRename(Scene &scene)
 {
-    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
-    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
-        throw std::runtime_error("cannot lock the picture");
+    const int picture = lockPicture(scene);
     pressOk(scene);
     waitUntil(scene, "the whole temporary file", [&] {
         const QString temporary = temporaryFile(scene.folder);
@@ -159,9 +169,7 @@ void beforeRename(Scene &scene)
 // here keeps the program between the link and the rename.
 void betweenLinkAndRename(Scene &scene)
 {
-    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
-    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
-        throw std::runtime_error("cannot lock the picture");
+    const int picture = lockPicture(scene);
     pressOk(scene);
     const QString linked = scene.trash + QStringLiteral("/files/") + QFileInfo(scene.folder.path()).fileName();
     waitUntil(scene, "the link into the Trash", [&] { return QFileInfo::exists(linked); });
