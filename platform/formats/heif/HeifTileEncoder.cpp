@@ -10,7 +10,6 @@
 #include "PictureCodec.h"
 
 #include <QThread>
-#include <malloc.h>
 
 #include <libheif/heif_items.h>
 
@@ -24,7 +23,7 @@ namespace {
 
 // x265 keeps about two threads busy on a tile of 512 x 512 pixels (a row of blocks
 // waits on the row above): more workers with fewer threads each code a grid fastest.
-constexpr int ThreadsAWorker = 2;
+constexpr unsigned ThreadsAWorker = 2;
 
 // What libheif wrote of a tile is read back at once; it can only fail to read if
 // libheif wrote what it cannot read itself.
@@ -104,9 +103,13 @@ HeifTileEncoder::HeifTileEncoder(const HeifVariant &variant, ThreadStarter start
     , m_starter(std::move(starter))
 {
     m_tileVariant.gridTile = QSize();
-    const int threads = int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount())));
-    m_threadsAWorker = std::min(threads, ThreadsAWorker);
-    m_workers = std::max(1, threads / m_threadsAWorker);
+    // Under a limit on the address space, as many workers as their threads' stacks
+    // leave room for: each runs itself, the encoder's frame thread and its pool.
+    constexpr unsigned ThreadsOfAWorker = ThreadsAWorker + 2;
+    const unsigned wanted = std::max(1u, unsigned(QThread::idealThreadCount()) / ThreadsAWorker);
+    const unsigned allowed = threadsTheAddressSpaceAllows(wanted * ThreadsOfAWorker);
+    m_workers = int(std::max(1u, allowed / ThreadsOfAWorker));
+    m_threadsAWorker = m_workers > 1 ? ThreadsAWorker : int(std::clamp(allowed, 1u, unsigned(ThreadsAWorker)));
 }
 
 std::size_t HeifTileEncoder::encodersPeak() const
@@ -128,10 +131,6 @@ HeifCodedTile HeifTileEncoder::codedTile(const QImage &image, const QImage &deep
     if (pixels.isNull() || deepPixels.isNull() == deepTile)
         throw std::bad_alloc();
     const QByteArray file = HeifWriter(m_tileVariant, m_threadsAWorker).encoded(pixels, deepPixels, quality);
-    // Each tile's encoder frees its buffers into the malloc arena of the thread that
-    // had them, where glibc keeps them for that arena alone: given back at once, the
-    // grid costs a few encoders' memory rather than every thread's largest.
-    malloc_trim(0);
     return codedPrimary(file, m_variant.compression);
 }
 

@@ -236,5 +236,6 @@ QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int qual
     QByteArray bytes;
     heif_writer writer{1, appended};
     checkEncoded(heif_context_write(context.get(), &writer, &bytes));
+    giveBackCodecMemory();
     return hidden.isEmpty() ? bytes : withHiddenItems(std::move(bytes), hidden);
 }
