@@ -117,6 +117,13 @@ std::size_t HeifTileEncoder::encodersPeak() const
     return size_t(m_workers) * HeifWriter(m_tileVariant, m_threadsAWorker).encoderPeak(m_variant.gridTile);
 }
 
+QSize HeifTileEncoder::gridOf(QSize picture) const
+{
+    const QSize tile = m_variant.gridTile;
+    return QSize((picture.width() + tile.width() - 1) / tile.width(),
+                 (picture.height() + tile.height() - 1) / tile.height());
+}
+
 QRect HeifTileEncoder::area(int column, int row) const
 {
     const QSize tile = m_variant.gridTile;
@@ -136,10 +143,8 @@ HeifCodedTile HeifTileEncoder::codedTile(const QImage &image, const QImage &deep
 
 std::vector<HeifCodedTile> HeifTileEncoder::coded(const QImage &image, const QImage &deep, int quality) const
 {
-    const QSize tile = m_variant.gridTile;
-    const int columns = (image.width() + tile.width() - 1) / tile.width();
-    const int rows = (image.height() + tile.height() - 1) / tile.height();
-    const int count = columns * rows;
+    const int columns = gridOf(image.size()).width();
+    const int count = columns * gridOf(image.size()).height();
     std::vector<HeifCodedTile> tiles(static_cast<size_t>(count));
     std::vector<std::exception_ptr> failures(tiles.size());
     std::atomic<int> next{0};

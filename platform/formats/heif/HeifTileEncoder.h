@@ -33,6 +33,8 @@ public:
     // The most the workers' encoders take at once.
     std::size_t encodersPeak() const;
 
+    // How many columns and rows of tiles a picture of the size takes.
+    QSize gridOf(QSize picture) const;
     // The part of the picture a tile covers.
     QRect area(int column, int row) const;
 

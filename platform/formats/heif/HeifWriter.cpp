@@ -128,10 +128,8 @@ HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, co
 // tile's pixels are held at a time beside the picture and the coded tiles.
 HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const
 {
-    const QSize tile = m_variant.gridTile;
-    const int columns = (image.width() + tile.width() - 1) / tile.width();
-    const int rows = (image.height() + tile.height() - 1) / tile.height();
     const HeifTileEncoder tileEncoder(m_variant);
+    const int columns = tileEncoder.gridOf(image.size()).width(), rows = tileEncoder.gridOf(image.size()).height();
     requireRoomFor(tileEncoder.encodersPeak());
     const std::vector<HeifCodedTile> coded = tileEncoder.coded(image, deep, quality);
 
