@@ -97,6 +97,8 @@ Picture HeifCodec::decode(const QByteArray &file) const
 void HeifCodec::encode(const Picture &picture, ByteSink &sink) const
 {
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
+    // What the decoders' and the swirl's threads freed is kept in their arenas.
+    giveBackCodecMemory();
     const int quality = variant.lossless ? 0 : estimatedQuality(variant);
     const QSize size = picture.image.size();
     HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp), {}};

@@ -6,6 +6,8 @@
 
 #include <libheif/heif.h>
 
+#include <malloc.h>
+
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -31,4 +33,9 @@ void loadHeifPlugins()
     if (heif_init(nullptr).code != heif_error_Ok)
         throw std::bad_alloc();
     loaded = true;
+}
+
+void giveBackCodecMemory()
+{
+    malloc_trim(0);
 }

@@ -8,3 +8,8 @@
 // first, and a shortage is std::bad_alloc, reported as such. Called before each use;
 // loads them once.
 void loadHeifPlugins();
+
+// The memory libheif's codecs freed given back to the system. Their threads free into
+// malloc arenas of their own, where glibc keeps it for that arena alone: an encode
+// after a decode, or after another encode on other threads, would need it all again.
+void giveBackCodecMemory();

@@ -48,8 +48,8 @@ int estimatedQuality(const HeifVariant &variant)
 {
     if (variant.codedBytes <= 0 || variant.qualitySample.isNull())
         return DefaultQuality;
-    // libheif codes a grid's tiles one after another, each on a few cores: the sample is
-    // coded as one picture, on all of them, at a cost in size of a few per cent at most.
+    // A grid's sample is only a few tiles, too few to keep every core busy side by side:
+    // it is coded as one picture, on all of them, at a cost in size of a few per cent at most.
     HeifVariant single = variant;
     single.gridTile = QSize();
     const HeifWriter writer(single);

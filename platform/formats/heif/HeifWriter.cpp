@@ -6,6 +6,8 @@
 #include "HeifItemBoxes.h"
 #include "HeifLibrary.h"
 #include "HeifPixels.h"
+#include "HeifPrecodedEncoder.h"
+#include "HeifTileEncoder.h"
 #include "LibraryRoom.h"
 
 #include <QThread>
@@ -42,9 +44,17 @@ heif_error appended(heif_context *, const void *data, size_t size, void *bytes)
 
 } // namespace
 
-HeifWriter::HeifWriter(const HeifVariant &variant)
+HeifWriter::HeifWriter(const HeifVariant &variant, int encoderThreads)
     : m_variant(variant)
+    , m_encoderThreads(encoderThreads > 0 ? encoderThreads
+                                          : int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount()))))
 { }
+
+void HeifWriter::setChroma(heif_encoder *encoder) const
+{
+    if (!m_variant.monochrome())
+        checkEncoded(heif_encoder_set_parameter_string(encoder, "chroma", chromaName(m_variant.chroma)));
+}
 
 HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
 {
@@ -57,11 +67,10 @@ HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
     } else {
         checkEncoded(heif_encoder_set_lossy_quality(encoder, quality));
     }
-    if (!m_variant.monochrome())
-        checkEncoded(heif_encoder_set_parameter_string(encoder, "chroma", chromaName(m_variant.chroma)));
+    setChroma(encoder);
     // x265 keeps a pool of its own over every core, unless told fewer when the address
     // space is tight; the AV1 encoder takes a count.
-    const int threads = encoderThreads();
+    const int threads = m_encoderThreads;
     if (m_variant.compression == heif_compression_HEVC && threads < QThread::idealThreadCount()) {
         checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:pools", QByteArray::number(threads).constData()));
         checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1"));
@@ -90,29 +99,22 @@ HeifEncodingOptions HeifWriter::encodingOptions(std::optional<heif_color_profile
     return options;
 }
 
-int HeifWriter::encoderThreads()
-{
-    return int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount())));
-}
-
 size_t HeifWriter::encoderPeak(QSize size) const
 {
     const size_t pixels = size_t(size.width()) * size_t(size.height());
     const size_t bytesAPixel = m_variant.bitDepth > 8 ? 2 * EncoderBytesAPixel : EncoderBytesAPixel;
-    return pixels * bytesAPixel + size_t(encoderThreads()) * EncoderBytesAThread;
+    return pixels * bytesAPixel + size_t(m_encoderThreads) * EncoderBytesAThread;
 }
 
 HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, const QImage &deep, int quality) const
 {
-    // The whole picture's peak, for a grid's tiles too: they are coded one by one, but
-    // the encoder's own threads and buffers stay while they are.
-    requireRoomFor(encoderPeak(image.size()));
-    const HeifEncoder encoder = encoderAt(context, quality);
     const QSize tile = m_variant.gridTile;
     // libheif codes each tile's alpha beside the tile, where readers do not look for a
     // grid's: a grid with alpha is written as one picture, its alpha kept.
     if (!tile.isEmpty() && !m_variant.alpha && (image.width() > tile.width() || image.height() > tile.height()))
-        return addedGrid(context, image, deep, encoder.get());
+        return addedGrid(context, image, deep, quality);
+    requireRoomFor(encoderPeak(image.size()));
+    const HeifEncoder encoder = encoderAt(context, quality);
     std::optional<heif_color_profile_nclx> nclx;
     const HeifEncodingOptions options = encodingOptions(nclx);
     const HeifImage pixels = heifImageOf(image, deep, m_variant);
@@ -121,15 +123,18 @@ HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, co
     return HeifImageHandle(handle);
 }
 
-// Tiles of the grid's size, those of the last row and column reaching past the picture
-// (the grid's own size crops them), each coded as a picture of its own; only one tile's
-// pixels are held at a time beside the picture.
-HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image, const QImage &deep,
-                                      heif_encoder *encoder) const
+// The tiles are coded side by side first, then handed to libheif one by one as it
+// would code them, each with its pixels for the properties it gives a tile; only one
+// tile's pixels are held at a time beside the picture and the coded tiles.
+HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const
 {
-    const QSize tile = m_variant.gridTile;
-    const int columns = (image.width() + tile.width() - 1) / tile.width();
-    const int rows = (image.height() + tile.height() - 1) / tile.height();
+    const HeifTileEncoder tileEncoder(m_variant);
+    const int columns = tileEncoder.gridOf(image.size()).width(), rows = tileEncoder.gridOf(image.size()).height();
+    requireRoomFor(tileEncoder.encodersPeak());
+    const std::vector<HeifCodedTile> coded = tileEncoder.coded(image, deep, quality);
+
+    const HeifEncoder precoded = HeifPrecodedEncoder::encoderFor(context, m_variant.compression);
+    setChroma(precoded.get());
     std::optional<heif_color_profile_nclx> nclx;
     const HeifEncodingOptions options = encodingOptions(nclx);
     heif_image_handle *grid = nullptr;
@@ -139,10 +144,11 @@ HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image
     const bool deepTiles = deep.size() == image.size();
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const QRect area(QPoint(column * tile.width(), row * tile.height()), tile);
+            const QRect area = tileEncoder.area(column, row);
             const HeifImage pixels = heifImageOf(image.copy(area), deepTiles ? deep.copy(area) : QImage(), m_variant);
-            checkEncoded(
-                heif_context_add_image_tile(context, grid, uint32_t(column), uint32_t(row), pixels.get(), encoder));
+            const HeifPrecodedEncoder::Handing handing(coded[size_t(row * columns + column)]);
+            checkEncoded(heif_context_add_image_tile(context, grid, uint32_t(column), uint32_t(row), pixels.get(),
+                                                     precoded.get()));
         }
     }
     return owned;
@@ -228,5 +234,6 @@ QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int qual
     QByteArray bytes;
     heif_writer writer{1, appended};
     checkEncoded(heif_context_write(context.get(), &writer, &bytes));
+    giveBackCodecMemory();
     return hidden.isEmpty() ? bytes : withHiddenItems(std::move(bytes), hidden);
 }

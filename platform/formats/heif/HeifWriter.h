@@ -26,11 +26,12 @@ struct HeifFileExtras
 };
 
 // Encodes pictures into HEIF files as the variant says: its codec, sampling, grid of
-// tiles, and lossless or at a quality, on every core the encoder can use.
+// tiles, and lossless or at a quality, each picture on encoderThreads threads (on every
+// core the encoder can use for 0).
 class HeifWriter
 {
 public:
-    explicit HeifWriter(const HeifVariant &variant);
+    explicit HeifWriter(const HeifVariant &variant, int encoderThreads = 0);
 
     // A whole file holding the picture (eight bits a channel, and its deep pixels when
     // the variant is deeper) as its primary image at quality (ignored when lossless),
@@ -40,6 +41,9 @@ public:
     // The picture coded into context as one item, or as the variant's grid of tiles.
     HeifImageHandle added(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
 
+    // The most the encoder takes for one picture of the size.
+    size_t encoderPeak(QSize size) const;
+
 private:
     // What x265 and libaom take at most for an eight-bit picture, as measured with
     // libheif 1.19 on a 2000 x 1500 one under a limit on the address space: about 25
@@ -47,16 +51,15 @@ private:
     static constexpr size_t EncoderBytesAPixel = 48;
     static constexpr size_t EncoderBytesAThread = size_t(16) << 20;
 
-    static int encoderThreads();
-    size_t encoderPeak(QSize size) const;
     HeifEncoder encoderAt(heif_context *context, int quality) const;
+    void setChroma(heif_encoder *encoder) const;
     HeifEncodingOptions encodingOptions(std::optional<heif_color_profile_nclx> &nclx) const;
-    HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep,
-                              heif_encoder *encoder) const;
+    HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
     static heif_item_id addAuxiliary(heif_context *context, const heif_image_handle *primary,
                                      const HeifAuxiliaryPicture &picture);
     void addThumbnail(heif_context *context, const heif_image_handle *primary, const QImage &image, const QImage &deep,
                       int side, int quality) const;
 
     const HeifVariant &m_variant;
+    int m_encoderThreads;
 };
