@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AddressSanitizer.h"
+#include "HeifFiles.h"
+#include "JxlFiles.h"
 #include "LiteralSwirl.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
@@ -27,14 +29,14 @@ constexpr qint64 Ceiling = 2048 * MiB;
 constexpr auto RunDeadline = 20s;
 constexpr int EndValue = 100; // the twist the End key chooses
 
-// As in the other low-memory rows: 1 MiB thread stacks and one malloc arena, so that the
-// limits meet the same allocations whatever the number of processors.
-const FilterStart Lean{.stack = 1 * MiB, .environment = {"MALLOC_ARENA_MAX=1"}};
-
 // Large enough that the picture's own memory (decode, the two surfaces, the flag map,
 // the encode) spans several steps, small enough that a run takes about a second.
 constexpr int Width = 1600;
 constexpr int Height = 1200;
+// A phone's photo, smaller than most: the codecs' libraries take many times its pixels.
+constexpr int PhotoWidth = 2000;
+constexpr int PhotoHeight = 1500;
+constexpr int FineSide = 2000;
 
 // Grey at the finest quantisation, so that JPEG's re-encoding keeps each pixel within a
 // few levels of the exact swirl: no chroma to subsample, no coarse steps.
@@ -47,6 +49,67 @@ QByteArray jpegPicture()
     return encodedAs(picture, "jpeg", 100);
 }
 
+// How far a phone format's lossy re-encoding of a swirl may stray from it, a channel:
+// the swirl's tight turns are where its coarse quantisation shows; a picture moved or
+// damaged strays much further.
+constexpr int PhoneTolerance = 48;
+
+// Smooth colour, so that a lossy phone format keeps each pixel near the exact swirl.
+QImage smoothPhoto()
+{
+    QImage picture(PhotoWidth, PhotoHeight, QImage::Format_RGB32);
+    for (int y = 0; y < PhotoHeight; ++y)
+        for (int x = 0; x < PhotoWidth; ++x)
+            picture.setPixel(
+                x, y, qRgb(x * 255 / PhotoWidth, y * 255 / PhotoHeight, (x + y) * 255 / (PhotoWidth + PhotoHeight)));
+    return picture;
+}
+
+QByteArray heicPhoto()
+{
+    return heifFile(smoothPhoto(), HeifRecipe{});
+}
+
+QByteArray avifPhoto()
+{
+    HeifRecipe recipe;
+    recipe.avif = true;
+    return heifFile(smoothPhoto(), recipe);
+}
+
+QByteArray jxlPhoto()
+{
+    JxlRecipe recipe;
+    recipe.lossless = false;
+    return jxlFile(smoothPhoto(), recipe);
+}
+
+// The pixels of a file Qt reads itself, and of those it reads through no plug-in.
+QImage qtPixels(const QByteArray &file)
+{
+    return QImage::fromData(file).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage heifPixels(const QByteArray &file)
+{
+    int channels = 0;
+    const std::vector<quint16> samples = heifSamples(file, &channels);
+    QImage picture(PhotoWidth, PhotoHeight, QImage::Format_RGB32);
+    if (channels != 3 || samples.size() != size_t(PhotoWidth) * PhotoHeight * 3)
+        return {};
+    for (int y = 0; y < PhotoHeight; ++y)
+        for (int x = 0; x < PhotoWidth; ++x) {
+            const quint16 *at = samples.data() + (size_t(y) * PhotoWidth + x) * 3;
+            picture.setPixel(x, y, qRgb(at[0], at[1], at[2]));
+        }
+    return picture;
+}
+
+QImage jxlPixels(const QByteArray &file)
+{
+    return storedJxlPixels(file).convertToFormat(QImage::Format_RGB32);
+}
+
 struct SweepRow
 {
     const char *name;
@@ -54,6 +117,10 @@ struct SweepRow
     // How far each channel of the saved picture may be from the exact swirl: 0 but for
     // a lossy format.
     int tolerance;
+    QImage (*pixels)(const QByteArray &file) = qtPixels;
+    // From the bare start until the dialog shows, every MiB and each limit twice: what
+    // start-up takes, stage by stage, with the addresses falling where they may.
+    bool fineUntilTheDialog = false;
 };
 
 void PrintTo(const SweepRow &row, std::ostream *out)
@@ -72,14 +139,12 @@ const QString ReportStarts[]
     = {QStringLiteral("vorlix: cannot read '%1': "), QStringLiteral("vorlix: cannot open '%1': "),
        QStringLiteral("vorlix: cannot save '%1': ")};
 
-// The smallest limit, in steps, under which the program starts at all: it prints its
-// version, which takes its libraries and nothing else.
-qint64 bareStart(const QString &program)
+// The smallest limit, in steps of step, under which the program starts at all: it
+// prints its version, which takes its libraries and nothing else.
+qint64 bareStart(const QString &program, qint64 step)
 {
-    for (qint64 limit = Step; limit < Ceiling; limit += Step) {
-        FilterStart start = Lean;
-        start.addressSpace = limit;
-        start.withoutDisplay = true;
+    for (qint64 limit = step; limit < Ceiling; limit += step) {
+        FilterStart start{.withoutDisplay = true, .addressSpace = limit};
         SpawnedFilter filter(program, {"--version"}, SpawnedFilter::User::Caller, {}, start);
         const FilterExit exit = filter.waitForExit(QDeadlineTimer(RunDeadline));
         if (exit.exitedNormally && exit.status == 0)
@@ -93,10 +158,12 @@ class LowMemorySweep : public ::testing::TestWithParam<SweepRow>
 protected:
     // Drives one run as a user would: OK at +100 once the dialog is up, Return on the
     // failure's message box when one is shown.
-    FilterExit runAt(const PictureFolder &folder, qint64 limit)
+    // With the program's own defaults (thread stacks, malloc arenas, addresses laid out
+    // at random), as a user's machine runs it. dialogShown says whether it came so far.
+    FilterExit runAt(const PictureFolder &folder, qint64 limit, bool &dialogShown)
     {
-        FilterStart start = Lean;
-        start.addressSpace = limit;
+        dialogShown = false;
+        const FilterStart start{.addressSpace = limit};
         const QDeadlineTimer deadline(RunDeadline);
         SpawnedFilter filter(folder.program(), {folder.pathBytes()}, SpawnedFilter::User::Caller, folder.folder(),
                              start);
@@ -107,6 +174,7 @@ protected:
                 == QLatin1String("Vorlix...");
             if (!isDialog)
                 return dismissReport(filter, deadline);
+            dialogShown = true;
             pressOkAfter(filter, {QStringLiteral("End")}, deadline);
             return dismissReport(filter, deadline);
         } catch (const std::runtime_error &) {
@@ -125,8 +193,8 @@ protected:
                 << "the program was killed by a signal; its standard error: " << exit.standardError.toStdString();
         if (exit.status == 0) {
             end.saved = true;
-            const QImage expected = literalSwirl(QImage::fromData(folder.originalBytes()), EndValue);
-            const QImage saved = QImage::fromData(folder.bytes());
+            const QImage expected = literalSwirl(GetParam().pixels(folder.originalBytes()), EndValue);
+            const QImage saved = GetParam().pixels(folder.bytes());
             if (saved.isNull())
                 return ::testing::AssertionFailure() << "exit status 0, but the file is not a whole picture";
             if (!exit.standardError.isEmpty())
@@ -152,9 +220,10 @@ protected:
     }
 };
 
-// From the program's bare start up to the limit at which OK saves, every 5 MiB: each
-// run either saves the whole swirl or says why not in its one line, leaving the file as
-// it was; none aborts and none takes longer than its deadline.
+// From the program's bare start up to the limit at which OK saves, every 5 MiB (a row
+// fine until the dialog: every MiB, twice, until the dialog shows): each run either
+// saves the whole swirl or says why not in its one line, leaving the file as it was and
+// nothing beside it; none aborts, crashes or takes longer than its deadline.
 TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
 {
     if (UnderAddressSanitizer)
@@ -167,46 +236,63 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
 
     QElapsedTimer sweep;
     sweep.start();
-    const qint64 first = bareStart(folder.program());
+    const qint64 fineStep = row.fineUntilTheDialog ? MiB : Step;
+    const qint64 first = bareStart(folder.program(), fineStep);
     ASSERT_LT(first, Ceiling) << "the program does not even print its version under " << Ceiling / MiB << " MiB";
     QMap<QString, int> endings;
     int tried = 0;
-    bool saved = false;
-    for (qint64 limit = first; limit < Ceiling && !saved; limit += Step) {
-        folder.restore();
-        ++tried;
-        QElapsedTimer took;
-        took.start();
-        RunEnd end;
-        try {
-            const FilterExit exit = runAt(folder, limit);
-            ASSERT_TRUE(endedSoundly(exit, folder, end)) << "under " << limit / MiB << " MiB";
-        } catch (const std::runtime_error &error) {
-            FAIL() << "under " << limit / MiB << " MiB: " << error.what();
+    bool saved = false, dialogSeen = false;
+    qint64 dialogFrom = 0;
+    for (qint64 limit = first; limit < Ceiling && !saved; limit += dialogSeen ? Step : fineStep) {
+        const int tries = row.fineUntilTheDialog ? 2 : 1;
+        for (int attempt = 0; attempt < tries && !saved; ++attempt) {
+            folder.restore();
+            ++tried;
+            QElapsedTimer took;
+            took.start();
+            RunEnd end;
+            bool dialogShown = false;
+            try {
+                const FilterExit exit = runAt(folder, limit, dialogShown);
+                ASSERT_TRUE(endedSoundly(exit, folder, end)) << "under " << limit / MiB << " MiB";
+            } catch (const std::runtime_error &error) {
+                FAIL() << "under " << limit / MiB << " MiB: " << error.what();
+            }
+            EXPECT_LT(took.elapsed(), std::chrono::milliseconds(RunDeadline).count())
+                << "under " << limit / MiB << " MiB";
+            if (dialogShown && !dialogSeen)
+                dialogFrom = limit;
+            dialogSeen = dialogSeen || dialogShown;
+            saved = end.saved;
+            const QString ending = saved ? QStringLiteral("saved") : end.reason;
+            ++endings[ending];
+            std::cout << "[ robustness ] " << row.name << " under " << limit / MiB << " MiB: " << ending.toStdString()
+                      << " (" << took.elapsed() << " ms)" << std::endl;
         }
-        EXPECT_LT(took.elapsed(), std::chrono::milliseconds(RunDeadline).count()) << "under " << limit / MiB << " MiB";
-        saved = end.saved;
-        const QString ending = saved ? QStringLiteral("saved") : end.reason;
-        ++endings[ending];
-        std::cout << "[ robustness ] " << row.name << " under " << limit / MiB << " MiB: " << ending.toStdString()
-                  << " (" << took.elapsed() << " ms)" << std::endl;
     }
     EXPECT_TRUE(saved) << "never saved, up to " << Ceiling / MiB << " MiB";
 
-    std::cout << "[ robustness ] " << row.name << ": " << tried << " limits from " << first / MiB << " MiB in steps of "
-              << Step / MiB << " MiB, in " << sweep.elapsed() << " ms:";
+    std::cout << "[ robustness ] " << row.name << ": " << tried << " runs from " << first / MiB << " MiB"
+              << (row.fineUntilTheDialog ? " (every MiB twice until the dialog, then every 5 MiB twice)"
+                                         : " in steps of 5 MiB")
+              << ", dialog from " << dialogFrom / MiB << " MiB, in " << sweep.elapsed() << " ms:";
     for (auto ending = endings.cbegin(); ending != endings.cend(); ++ending)
         std::cout << ' ' << ending.value() << " x \"" << ending.key().toStdString() << '"';
     std::cout << '\n';
     RecordProperty("limits_tried", tried);
     RecordProperty("first_limit_mib", int(first / MiB));
+    RecordProperty("dialog_from_mib", int(dialogFrom / MiB));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, LowMemorySweep,
     ::testing::Values(SweepRow{"Bmp", [] { return encodedAs(distinctPicture(Width, Height), "bmp"); }, 0},
                       SweepRow{"Png", [] { return encodedAs(distinctPicture(Width, Height), "png"); }, 0},
-                      SweepRow{"Jpeg", jpegPicture, 4},
+                      SweepRow{"PngStartUpEveryMiB",
+                               [] { return encodedAs(distinctPicture(FineSide, FineSide), "png"); }, 0, qtPixels, true},
+                      SweepRow{"Heic", heicPhoto, PhoneTolerance, heifPixels},
+                      SweepRow{"Avif", avifPhoto, PhoneTolerance, heifPixels},
+                      SweepRow{"JpegXl", jxlPhoto, PhoneTolerance, jxlPixels}, SweepRow{"Jpeg", jpegPicture, 4},
                       // Read and written through exiv2 as well, at every limit.
                       SweepRow{"JpegWithExif", [] { return withExifOrientation(jpegPicture(), 1); }, 4},
                       SweepRow{"Gif", [] { return gifOf({palettePicture(Width, Height, 100, false)}); }, 0},
