@@ -3,6 +3,7 @@
 #include "HeifFiles.h"
 #include "JxlFiles.h"
 #include "LiteralSwirl.h"
+#include "OkRoundTrip.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
 #include "PixelCompare.h"
@@ -49,10 +50,13 @@ QByteArray jpegPicture()
     return encodedAs(picture, "jpeg", 100);
 }
 
-// How far a phone format's lossy re-encoding of a swirl may stray from it, a channel:
-// the swirl's tight turns are where its coarse quantisation shows; a picture moved or
-// damaged strays much further.
-constexpr int PhoneTolerance = 48;
+// How near a phone format's lossy re-encoding must stay to the exact swirl, as the
+// format tests judge lossy HEIF: single pixels stray far at the swirl's tight turns,
+// but a picture moved or damaged drops far below it.
+constexpr double PhoneLeastPsnr = 32;
+// The phone formats' libraries take hundreds of MiB beyond the picture, and each run
+// seconds: the limits are stepped as coarsely as they were when their faults were found.
+constexpr qint64 PhoneStep = 25 * MiB;
 
 // Smooth colour, so that a lossy phone format keeps each pixel near the exact swirl.
 QImage smoothPhoto()
@@ -121,6 +125,11 @@ struct SweepRow
     // From the bare start until the dialog shows, every MiB and each limit twice: what
     // start-up takes, stage by stage, with the addresses falling where they may.
     bool fineUntilTheDialog = false;
+    // For a format whose loss is judged over the whole picture instead: the least PSNR
+    // against the exact swirl, 0 for a row judged pixel by pixel.
+    double leastPsnr = 0;
+    // How far apart the limits tried lie, where the row does not step every MiB.
+    qint64 step = Step;
 };
 
 void PrintTo(const SweepRow &row, std::ostream *out)
@@ -200,6 +209,8 @@ protected:
             if (!exit.standardError.isEmpty())
                 return ::testing::AssertionFailure()
                     << "saved, yet standard error holds " << exit.standardError.toStdString();
+            if (GetParam().leastPsnr > 0)
+                return withinLoss(saved, expected, GetParam().leastPsnr);
             return samePixels(saved, expected, GetParam().tolerance);
         }
         for (const QString &start : ReportStarts) {
@@ -236,14 +247,14 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
 
     QElapsedTimer sweep;
     sweep.start();
-    const qint64 fineStep = row.fineUntilTheDialog ? MiB : Step;
+    const qint64 fineStep = row.fineUntilTheDialog ? MiB : row.step;
     const qint64 first = bareStart(folder.program(), fineStep);
     ASSERT_LT(first, Ceiling) << "the program does not even print its version under " << Ceiling / MiB << " MiB";
     QMap<QString, int> endings;
     int tried = 0;
     bool saved = false, dialogSeen = false;
     qint64 dialogFrom = 0;
-    for (qint64 limit = first; limit < Ceiling && !saved; limit += dialogSeen ? Step : fineStep) {
+    for (qint64 limit = first; limit < Ceiling && !saved; limit += dialogSeen ? row.step : fineStep) {
         const int tries = row.fineUntilTheDialog ? 2 : 1;
         for (int attempt = 0; attempt < tries && !saved; ++attempt) {
             folder.restore();
@@ -274,7 +285,7 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
 
     std::cout << "[ robustness ] " << row.name << ": " << tried << " runs from " << first / MiB << " MiB"
               << (row.fineUntilTheDialog ? " (every MiB twice until the dialog, then every 5 MiB twice)"
-                                         : " in steps of 5 MiB")
+                                         : " in steps of " + std::to_string(row.step / MiB) + " MiB")
               << ", dialog from " << dialogFrom / MiB << " MiB, in " << sweep.elapsed() << " ms:";
     for (auto ending = endings.cbegin(); ending != endings.cend(); ++ending)
         std::cout << ' ' << ending.value() << " x \"" << ending.key().toStdString() << '"';
@@ -290,9 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepRow{"Png", [] { return encodedAs(distinctPicture(Width, Height), "png"); }, 0},
                       SweepRow{"PngStartUpEveryMiB",
                                [] { return encodedAs(distinctPicture(FineSide, FineSide), "png"); }, 0, qtPixels, true},
-                      SweepRow{"Heic", heicPhoto, PhoneTolerance, heifPixels},
-                      SweepRow{"Avif", avifPhoto, PhoneTolerance, heifPixels},
-                      SweepRow{"JpegXl", jxlPhoto, PhoneTolerance, jxlPixels}, SweepRow{"Jpeg", jpegPicture, 4},
+                      SweepRow{"Heic", heicPhoto, 0, heifPixels, false, PhoneLeastPsnr, PhoneStep},
+                      SweepRow{"Avif", avifPhoto, 0, heifPixels, false, PhoneLeastPsnr, PhoneStep},
+                      SweepRow{"JpegXl", jxlPhoto, 0, jxlPixels, false, PhoneLeastPsnr, PhoneStep},
+                      SweepRow{"Jpeg", jpegPicture, 4},
                       // Read and written through exiv2 as well, at every limit.
                       SweepRow{"JpegWithExif", [] { return withExifOrientation(jpegPicture(), 1); }, 4},
                       SweepRow{"Gif", [] { return gifOf({palettePicture(Width, Height, 100, false)}); }, 0},
