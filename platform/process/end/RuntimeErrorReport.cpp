@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace {
@@ -52,16 +53,23 @@ void ReportRuntimeError(const RuntimeError &error)
         return;
     reportReserve().release();
     ReportDeadline::start();
+    // Outside the try: an allocation failing inside exec() leaves the box pointing at
+    // exec()'s own event loop, gone by then, and the box's destructor, run as the
+    // exception left the block, would end it through that pointer (SIGSEGV).
+    std::unique_ptr<QMessageBox> box;
     try {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"), error.sentence(), QMessageBox::Ok);
-        box.show();
+        box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Vorlix"), error.sentence(),
+                                            QMessageBox::Ok);
+        box->show();
         // Runs once the box's window is made and its first events are handled.
-        QTimer::singleShot(0, &box, [] { ReportDeadline::met(); });
-        box.exec();
+        QTimer::singleShot(0, box.get(), [] { ReportDeadline::met(); });
+        box->exec();
     } catch (const std::bad_alloc &) {
         // The line is out. Qt is not left sound by an allocation failing inside it (its
         // accessibility cache, for one, then crashes the widgets' destructors), so the
-        // program ends here, with the failure's status and nothing more to undo.
+        // program ends here, with the failure's status, the box never destroyed and
+        // nothing more to undo.
+        (void)box.release();
         endAtOnce(1);
     }
 }
