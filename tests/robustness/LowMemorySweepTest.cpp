@@ -69,6 +69,13 @@ QImage smoothPhoto()
     return picture;
 }
 
+// The picture stepped finely: a user's size, large enough that every stage of the run
+// takes memory of its own.
+QByteArray finePicture()
+{
+    return encodedAs(distinctPicture(FineSide, FineSide), "png");
+}
+
 QByteArray heicPhoto()
 {
     return heifFile(smoothPhoto(), HeifRecipe{});
@@ -120,16 +127,22 @@ struct SweepRow
     QByteArray (*picture)();
     // How far each channel of the saved picture may be from the exact swirl: 0 but for
     // a lossy format.
-    int tolerance;
+    int tolerance = 0;
     QImage (*pixels)(const QByteArray &file) = qtPixels;
-    // From the bare start until the dialog shows, every MiB and each limit twice: what
-    // start-up takes, stage by stage, with the addresses falling where they may.
-    bool fineUntilTheDialog = false;
     // For a format whose loss is judged over the whole picture instead: the least PSNR
     // against the exact swirl, 0 for a row judged pixel by pixel.
     double leastPsnr = 0;
-    // How far apart the limits tried lie, where the row does not step every MiB.
+    // How far apart the limits lie, from the bare start on.
     qint64 step = Step;
+    // A sweep too long for one row is shared out: row `part` of `parts` tries every
+    // parts-th limit, so that together they try every one.
+    int parts = 1;
+    int part = 0;
+    // How often each limit is tried: the addresses fall elsewhere each time.
+    int tries = 1;
+    // Ends once the dialog has shown instead of at the first save: what start-up
+    // takes, stage by stage, stepped finer than a whole sweep could be.
+    bool untilTheDialog = false;
 };
 
 void PrintTo(const SweepRow &row, std::ostream *out)
@@ -231,10 +244,10 @@ protected:
     }
 };
 
-// From the program's bare start up to the limit at which OK saves, every 5 MiB (a row
-// fine until the dialog: every MiB, twice, until the dialog shows): each run either
-// saves the whole swirl or says why not in its one line, leaving the file as it was and
-// nothing beside it; none aborts, crashes or takes longer than its deadline.
+// From the program's bare start up to the limit at which OK saves (a start-up row: until
+// the dialog shows), in the row's steps: each run either saves the whole swirl or says
+// why not in its one line, leaving the file as it was and nothing beside it; none
+// aborts, crashes or takes longer than its deadline.
 TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
 {
     if (UnderAddressSanitizer)
@@ -247,16 +260,15 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
 
     QElapsedTimer sweep;
     sweep.start();
-    const qint64 fineStep = row.fineUntilTheDialog ? MiB : row.step;
-    const qint64 first = bareStart(folder.program(), fineStep);
+    const qint64 first = bareStart(folder.program(), row.step) + row.part * row.step;
     ASSERT_LT(first, Ceiling) << "the program does not even print its version under " << Ceiling / MiB << " MiB";
     QMap<QString, int> endings;
     int tried = 0;
     bool saved = false, dialogSeen = false;
     qint64 dialogFrom = 0;
-    for (qint64 limit = first; limit < Ceiling && !saved; limit += dialogSeen ? row.step : fineStep) {
-        const int tries = row.fineUntilTheDialog ? 2 : 1;
-        for (int attempt = 0; attempt < tries && !saved; ++attempt) {
+    const auto done = [&] { return row.untilTheDialog ? dialogSeen : saved; };
+    for (qint64 limit = first; limit < Ceiling && !done(); limit += row.parts * row.step) {
+        for (int attempt = 0; attempt < row.tries && !saved; ++attempt) {
             folder.restore();
             ++tried;
             QElapsedTimer took;
@@ -281,12 +293,14 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
                       << " (" << took.elapsed() << " ms)" << std::endl;
         }
     }
-    EXPECT_TRUE(saved) << "never saved, up to " << Ceiling / MiB << " MiB";
+    if (row.untilTheDialog)
+        EXPECT_TRUE(dialogSeen) << "the dialog never showed, up to " << Ceiling / MiB << " MiB";
+    else
+        EXPECT_TRUE(saved) << "never saved, up to " << Ceiling / MiB << " MiB";
 
-    std::cout << "[ robustness ] " << row.name << ": " << tried << " runs from " << first / MiB << " MiB"
-              << (row.fineUntilTheDialog ? " (every MiB twice until the dialog, then every 5 MiB twice)"
-                                         : " in steps of " + std::to_string(row.step / MiB) + " MiB")
-              << ", dialog from " << dialogFrom / MiB << " MiB, in " << sweep.elapsed() << " ms:";
+    std::cout << "[ robustness ] " << row.name << ": " << tried << " runs from " << first / MiB << " MiB, every "
+              << row.parts * row.step / MiB << " MiB " << row.tries << " times, dialog from " << dialogFrom / MiB
+              << " MiB, in " << sweep.elapsed() << " ms:";
     for (auto ending = endings.cbegin(); ending != endings.cend(); ++ending)
         std::cout << ' ' << ending.value() << " x \"" << ending.key().toStdString() << '"';
     std::cout << '\n';
@@ -297,19 +311,40 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, LowMemorySweep,
-    ::testing::Values(SweepRow{"Bmp", [] { return encodedAs(distinctPicture(Width, Height), "bmp"); }, 0},
-                      SweepRow{"Png", [] { return encodedAs(distinctPicture(Width, Height), "png"); }, 0},
-                      SweepRow{"PngStartUpEveryMiB",
-                               [] { return encodedAs(distinctPicture(FineSide, FineSide), "png"); }, 0, qtPixels, true},
-                      SweepRow{"Heic", heicPhoto, 0, heifPixels, false, PhoneLeastPsnr, PhoneStep},
-                      SweepRow{"Avif", avifPhoto, 0, heifPixels, false, PhoneLeastPsnr, PhoneStep},
-                      SweepRow{"JpegXl", jxlPhoto, 0, jxlPixels, false, PhoneLeastPsnr, PhoneStep},
-                      SweepRow{"Jpeg", jpegPicture, 4},
-                      // Read and written through exiv2 as well, at every limit.
-                      SweepRow{"JpegWithExif", [] { return withExifOrientation(jpegPicture(), 1); }, 4},
-                      SweepRow{"Gif", [] { return gifOf({palettePicture(Width, Height, 100, false)}); }, 0},
-                      SweepRow{"Tiff", [] { return encodedAs(distinctPicture(Width, Height), "tiff"); }, 0},
-                      SweepRow{"WebP", [] { return encodedAs(distinctPicture(Width, Height), "webp", 100); }, 0}),
+    ::testing::Values(
+        SweepRow{.name = "Bmp", .picture = [] { return encodedAs(distinctPicture(Width, Height), "bmp"); }},
+        SweepRow{.name = "Png", .picture = [] { return encodedAs(distinctPicture(Width, Height), "png"); }},
+        // Start-up, every MiB, and then the whole way to the save every 5 MiB, each
+        // limit twice: the one row stepped as finely as a user's machine meets it.
+        SweepRow{.name = "PngStartUpEveryMiB", .picture = finePicture, .step = MiB, .tries = 2, .untilTheDialog = true},
+        SweepRow{.name = "PngEvery5MiBEvenSteps", .picture = finePicture, .parts = 2, .part = 0, .tries = 2},
+        SweepRow{.name = "PngEvery5MiBOddSteps", .picture = finePicture, .parts = 2, .part = 1, .tries = 2},
+        SweepRow{
+            .name = "Heic", .picture = heicPhoto, .pixels = heifPixels, .leastPsnr = PhoneLeastPsnr, .step = PhoneStep},
+        // libaom saves only from about 900 MiB: too many runs of seconds each for one row.
+        SweepRow{.name = "AvifEvenSteps",
+                 .picture = avifPhoto,
+                 .pixels = heifPixels,
+                 .leastPsnr = PhoneLeastPsnr,
+                 .step = PhoneStep,
+                 .parts = 2,
+                 .part = 0},
+        SweepRow{.name = "AvifOddSteps",
+                 .picture = avifPhoto,
+                 .pixels = heifPixels,
+                 .leastPsnr = PhoneLeastPsnr,
+                 .step = PhoneStep,
+                 .parts = 2,
+                 .part = 1},
+        SweepRow{
+            .name = "JpegXl", .picture = jxlPhoto, .pixels = jxlPixels, .leastPsnr = PhoneLeastPsnr, .step = PhoneStep},
+        SweepRow{.name = "Jpeg", .picture = jpegPicture, .tolerance = 4},
+        // Read and written through exiv2 as well, at every limit.
+        SweepRow{
+            .name = "JpegWithExif", .picture = [] { return withExifOrientation(jpegPicture(), 1); }, .tolerance = 4},
+        SweepRow{.name = "Gif", .picture = [] { return gifOf({palettePicture(Width, Height, 100, false)}); }},
+        SweepRow{.name = "Tiff", .picture = [] { return encodedAs(distinctPicture(Width, Height), "tiff"); }},
+        SweepRow{.name = "WebP", .picture = [] { return encodedAs(distinctPicture(Width, Height), "webp", 100); }}),
     [](const ::testing::TestParamInfo<SweepRow> &info) { return std::string(info.param.name); });
 
 } // namespace
