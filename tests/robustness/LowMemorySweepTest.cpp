@@ -309,6 +309,19 @@ TEST_P(LowMemorySweep, EveryLimitSavesOrSaysWhyNot)
     RecordProperty("dialog_from_mib", int(dialogFrom / MiB));
 }
 
+// libaom saves only from about 900 MiB, and each run there takes seconds: AVIF's sweep
+// is shared out between two rows of alternate limits.
+SweepRow avifPart(const char *name, int part)
+{
+    return {.name = name,
+            .picture = avifPhoto,
+            .pixels = heifPixels,
+            .leastPsnr = PhoneLeastPsnr,
+            .step = PhoneStep,
+            .parts = 2,
+            .part = part};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, LowMemorySweep,
     ::testing::Values(
@@ -321,21 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         SweepRow{.name = "PngEvery5MiBOddSteps", .picture = finePicture, .parts = 2, .part = 1, .tries = 2},
         SweepRow{
             .name = "Heic", .picture = heicPhoto, .pixels = heifPixels, .leastPsnr = PhoneLeastPsnr, .step = PhoneStep},
-        // libaom saves only from about 900 MiB: too many runs of seconds each for one row.
-        SweepRow{.name = "AvifEvenSteps",
-                 .picture = avifPhoto,
-                 .pixels = heifPixels,
-                 .leastPsnr = PhoneLeastPsnr,
-                 .step = PhoneStep,
-                 .parts = 2,
-                 .part = 0},
-        SweepRow{.name = "AvifOddSteps",
-                 .picture = avifPhoto,
-                 .pixels = heifPixels,
-                 .leastPsnr = PhoneLeastPsnr,
-                 .step = PhoneStep,
-                 .parts = 2,
-                 .part = 1},
+        avifPart("AvifEvenSteps", 0), avifPart("AvifOddSteps", 1),
         SweepRow{
             .name = "JpegXl", .picture = jxlPhoto, .pixels = jxlPixels, .leastPsnr = PhoneLeastPsnr, .step = PhoneStep},
         SweepRow{.name = "Jpeg", .picture = jpegPicture, .tolerance = 4},
