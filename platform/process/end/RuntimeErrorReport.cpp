@@ -2,6 +2,7 @@
 #include "RuntimeErrorReport.h"
 
 #include "EndAtOnce.h"
+#include "LibraryChatterSilenced.h"
 #include "MemoryReserve.h"
 #include "ReportDeadline.h"
 #include "UsageText.h"
@@ -53,6 +54,9 @@ void ReportRuntimeError(const RuntimeError &error)
         return;
     reportReserve().release();
     ReportDeadline::start();
+    // The box's icon is a PNG that Qt reads with libpng's own error handler, which words
+    // a refused allocation on standard error: the line above stays the only one.
+    const LibraryChatterSilenced silenced;
     // Outside the try: an allocation failing inside exec() leaves the box pointing at
     // exec()'s own event loop, gone by then, and the box's destructor, run as the
     // exception left the block, would end it through that pointer (SIGSEGV).
