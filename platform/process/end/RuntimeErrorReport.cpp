@@ -8,6 +8,8 @@
 #include "UsageText.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -35,12 +37,43 @@ bool hasScreenForMessages()
         && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+// Short of memory, Qt can map the box's window and then fail to make the image it
+// paints into: the window stays black, and answers nothing. The box is shown only once
+// a paint of it has had somewhere to go.
+bool isDrawn(QWidget &box)
+{
+    QBackingStore *store = box.backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device)
+        return false;
+    const auto *image = dynamic_cast<const QImage *>(device);
+    return !image || !image->isNull();
+}
+
+class FirstPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *box = static_cast<QWidget *>(watched);
+            // Queued: after the paint has been handled and sent to the window.
+            QTimer::singleShot(0, box, [box] {
+                if (isDrawn(*box))
+                    ReportDeadline::met();
+            });
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void prepareReports()
 {
-    reportReserve().take(ReportBytes);
+    // The deadline's thread first: the reserve could take the room its stack needs.
     ReportDeadline::prepare();
+    reportReserve().take(ReportBytes);
 }
 
 void ReportRuntimeError(const RuntimeError &error)
@@ -51,6 +84,10 @@ void ReportRuntimeError(const RuntimeError &error)
         std::fflush(stdout);
     }
     if (!hasScreenForMessages())
+        return;
+    // Short of the room for even the deadline's thread, the line above is all there is:
+    // a box without a deadline could stay on the screen black and deaf for ever.
+    if (!ReportDeadline::prepare())
         return;
     reportReserve().release();
     ReportDeadline::start();
@@ -64,9 +101,9 @@ void ReportRuntimeError(const RuntimeError &error)
     try {
         box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Vorlix"), error.sentence(),
                                             QMessageBox::Ok);
+        FirstPaintWatch firstPaint;
+        box->installEventFilter(&firstPaint);
         box->show();
-        // Runs once the box's window is made and its first events are handled.
-        QTimer::singleShot(0, box.get(), [] { ReportDeadline::met(); });
         box->exec();
     } catch (const std::bad_alloc &) {
         // The line is out. Qt is not left sound by an allocation failing inside it (its
