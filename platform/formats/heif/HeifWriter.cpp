@@ -103,7 +103,8 @@ size_t HeifWriter::encoderPeak(QSize size) const
 {
     const size_t pixels = size_t(size.width()) * size_t(size.height());
     const size_t bytesAPixel = m_variant.bitDepth > 8 ? 2 * EncoderBytesAPixel : EncoderBytesAPixel;
-    return pixels * bytesAPixel + size_t(m_encoderThreads) * EncoderBytesAThread;
+    const size_t fixedBytes = m_variant.compression == heif_compression_AV1 ? Av1EncoderFixedBytes : 0;
+    return pixels * bytesAPixel + fixedBytes + size_t(m_encoderThreads) * EncoderBytesAThread;
 }
 
 HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, const QImage &deep, int quality) const

@@ -50,6 +50,11 @@ private:
     // bytes a pixel, and a stack and buffers for each thread.
     static constexpr size_t EncoderBytesAPixel = 48;
     static constexpr size_t EncoderBytesAThread = size_t(16) << 20;
+    // libaom takes a further hundred MiB and more, whatever its threads, for smooth
+    // pictures of one to two and a half megapixels, the quality search's sample among
+    // them: 146 MiB in all at 1000 x 1000, 244 MiB at 1500 x 1500, where 2000 x 1500
+    // takes 71 MiB (libaom 3.6, one thread).
+    static constexpr size_t Av1EncoderFixedBytes = size_t(160) << 20;
 
     HeifEncoder encoderAt(heif_context *context, int quality) const;
     void setChroma(heif_encoder *encoder) const;

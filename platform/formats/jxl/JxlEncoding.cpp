@@ -144,7 +144,7 @@ QByteArray encodedJxl(const QImage &image, const QImage &deep, const JxlVariant 
     const JxlThreadParallelRunnerPtr runner = jxlRunnerOnEveryCore();
     // Asked once the workers' stacks are taken, which under a tight limit are as large
     // as the planes themselves.
-    requireRoomFor(variant.lossless ? JxlWork::LosslessEncode : JxlWork::LossyEncode, image.size());
+    requireRoomFor(JxlWork::Encode, image.size());
     JxlEncoder *e = encoder.get();
     const JxlBasicInfo info = basicInfoFor(image.size(), variant);
     JxlExtraChannelInfo alpha = variant.alpha;

@@ -4,9 +4,10 @@
 #include "EndAtOnce.h"
 
 #include <condition_variable>
-#include <memory>
 #include <mutex>
-#include <thread>
+#include <new>
+
+#include <pthread.h>
 
 namespace {
 
@@ -21,6 +22,10 @@ struct Deadline
 };
 
 Deadline *deadline = nullptr;
+
+// The thread only waits and ends the program: a small stack leaves it room to start
+// where a default one of 8 MiB would not be given.
+constexpr std::size_t DeadlineStackBytes = std::size_t(256) << 10;
 
 void keepDeadline(Deadline *kept)
 {
@@ -45,15 +50,32 @@ bool ReportDeadline::prepare()
 {
     if (deadline != nullptr)
         return true;
-    try {
-        auto made = std::make_unique<Deadline>();
-        std::thread(keepDeadline, made.get()).detach();
-        deadline = made.release();
-        return true;
-    } catch (const std::exception &) {
-        // std::system_error for a refused thread, std::bad_alloc for its state.
+    auto *made = new (std::nothrow) Deadline;
+    if (made == nullptr)
+        return false;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        delete made;
         return false;
     }
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, DeadlineStackBytes) == 0
+        && pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0
+        && pthread_create(
+               &thread, &attributes,
+               [](void *kept) -> void * {
+                   keepDeadline(static_cast<Deadline *>(kept));
+                   return nullptr;
+               },
+               made)
+            == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        delete made;
+        return false;
+    }
+    deadline = made;
+    return true;
 }
 
 void ReportDeadline::start()

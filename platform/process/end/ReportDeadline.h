@@ -13,7 +13,7 @@ public:
     static constexpr std::chrono::milliseconds Within{1000};
 
     // Starts, while there is memory for it, the thread that keeps the deadline; false
-    // when it cannot be started, and the box then has no deadline.
+    // when it cannot be started. Called again, it only says whether it was.
     static bool prepare();
     // From now on the box has Within to be shown.
     static void start();

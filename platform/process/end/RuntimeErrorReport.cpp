@@ -2,16 +2,20 @@
 #include "RuntimeErrorReport.h"
 
 #include "EndAtOnce.h"
+#include "LibraryChatterSilenced.h"
 #include "MemoryReserve.h"
 #include "ReportDeadline.h"
 #include "UsageText.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace {
@@ -33,12 +37,43 @@ bool hasScreenForMessages()
         && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+// Short of memory, Qt can map the box's window and then fail to make the image it
+// paints into: the window stays black, and answers nothing. The box is shown only once
+// a paint of it has had somewhere to go.
+bool isDrawn(QWidget &box)
+{
+    QBackingStore *store = box.backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device)
+        return false;
+    const auto *image = dynamic_cast<const QImage *>(device);
+    return !image || !image->isNull();
+}
+
+class FirstPaintWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *box = static_cast<QWidget *>(watched);
+            // Queued: after the paint has been handled and sent to the window.
+            QTimer::singleShot(0, box, [box] {
+                if (isDrawn(*box))
+                    ReportDeadline::met();
+            });
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void prepareReports()
 {
-    reportReserve().take(ReportBytes);
+    // The deadline's thread first: the reserve could take the room its stack needs.
     ReportDeadline::prepare();
+    reportReserve().take(ReportBytes);
 }
 
 void ReportRuntimeError(const RuntimeError &error)
@@ -50,18 +85,32 @@ void ReportRuntimeError(const RuntimeError &error)
     }
     if (!hasScreenForMessages())
         return;
+    // Short of the room for even the deadline's thread, the line above is all there is:
+    // a box without a deadline could stay on the screen black and deaf for ever.
+    if (!ReportDeadline::prepare())
+        return;
     reportReserve().release();
     ReportDeadline::start();
+    // The box's icon is a PNG that Qt reads with libpng's own error handler, which words
+    // a refused allocation on standard error: the line above stays the only one.
+    const LibraryChatterSilenced silenced;
+    // Outside the try: an allocation failing inside exec() leaves the box pointing at
+    // exec()'s own event loop, gone by then, and the box's destructor, run as the
+    // exception left the block, would end it through that pointer (SIGSEGV).
+    std::unique_ptr<QMessageBox> box;
     try {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Vorlix"), error.sentence(), QMessageBox::Ok);
-        box.show();
-        // Runs once the box's window is made and its first events are handled.
-        QTimer::singleShot(0, &box, [] { ReportDeadline::met(); });
-        box.exec();
+        box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Vorlix"), error.sentence(),
+                                            QMessageBox::Ok);
+        FirstPaintWatch firstPaint;
+        box->installEventFilter(&firstPaint);
+        box->show();
+        box->exec();
     } catch (const std::bad_alloc &) {
         // The line is out. Qt is not left sound by an allocation failing inside it (its
         // accessibility cache, for one, then crashes the widgets' destructors), so the
-        // program ends here, with the failure's status and nothing more to undo.
+        // program ends here, with the failure's status, the box never destroyed and
+        // nothing more to undo.
+        (void)box.release();
         endAtOnce(1);
     }
 }
