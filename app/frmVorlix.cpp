@@ -303,10 +303,7 @@ void frmVorlix::swirlAndSave(const double &Angle)
     const auto save = [this](const Picture &result) {
         SavePicture(
             result, PicturePath,
-            [this] {
-                QMetaObject::invokeMethod(
-                    this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection);
-            },
+            [this] { QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection); },
             m_oldPicture);
     };
     try {

@@ -32,7 +32,7 @@ JpegEncodeJob photoJob(const QImage &picture, EncodeCase settings)
         if (settings.progressive)
             jpeg_simple_progression(&cinfo);
     };
-    job.writeMarkers = [](jpeg_compress_struct &) {};
+    job.writeMarkers = [](jpeg_compress_struct &) { };
     job.row = [&picture](int y, JSAMPLE *) { return picture.constScanLine(y); };
     return job;
 }

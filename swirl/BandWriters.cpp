@@ -10,7 +10,7 @@ constexpr std::size_t Stopped = static_cast<std::size_t>(-1);
 BandWriters::BandWriters(unsigned writers, WriteBand writeBand)
     : m_writeBand(std::move(writeBand))
     , m_requested(writers)
-    , m_writtenByBand(new std::atomic<std::size_t>[std::max(writers, 1u)] {})
+    , m_writtenByBand(new std::atomic<std::size_t>[std::max(writers, 1u)] { })
 {
     // A writer reads the band count only after it has seen its first block, which is
     // handed over after the count is final.

@@ -38,7 +38,7 @@ QImage swirlDeepPixels(const QImage &deep, double angle)
     const int width = deep.width(), height = deep.height();
     const Surface source = indexSurface(width, height);
     Surface dest = indexSurface(width, height);
-    RingWalk(source, dest, angle).run([](double) {});
+    RingWalk(source, dest, angle).run([](double) { });
     const QImage landed = dest.image();
 
     // A copy keeps the colour space and resolution along with the pixels.

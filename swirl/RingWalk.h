@@ -40,8 +40,7 @@ public:
     // the others, whileWaiting runs on it, and the wait goes on: a slow helper or writer
     // never holds up the caller's events. The flag map is given back at the end, before
     // the caller goes on to save.
-    void run(
-        const std::function<void(double r)> &afterRing, const std::function<void()> &whileWaiting = [] {});
+    void run(const std::function<void(double r)> &afterRing, const std::function<void()> &whileWaiting = [] { });
 
 private:
     static std::vector<TurnedRing> ringsOf(const SwirlGeometry &g);

@@ -19,11 +19,11 @@ struct SwirlJobSteps
 {
     // Once the walk holds all the memory it needs, before the first ring: a picture
     // too large for memory has failed by then, with nothing touched.
-    std::function<void()> walkStarting = [] {};
+    std::function<void()> walkStarting = [] { };
     // After each ring, on the calling thread, with the share of the walk done (0 to 1).
-    std::function<void(double)> ringWalked = [](double) {};
+    std::function<void(double)> ringWalked = [](double) { };
     // Now and then while the walk waits on its other threads, on the calling thread.
-    std::function<void()> walkWaiting = [] {};
+    std::function<void()> walkWaiting = [] { };
     // Once the walk is over: the picture to save, the destination's pixels with the
     // file's kind, its deep pixels and its auxiliary pictures as read.
     std::function<Picture()> walkedPicture;

@@ -42,16 +42,14 @@ QString finalTarget(const QString &path)
 
 QString reasonBeforeWriting(const QByteArray &folder, const QByteArray &file, const FileStamp &expected)
 {
-    struct stat status
-    { };
+    struct stat status{};
     if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
         return QStringLiteral("the folder no longer exists");
     const bool exists = ::stat(file.constData(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode))
         return QStringLiteral("it is no longer a file");
     // Checked before the file's own rights: on such a disk every file answers read-only.
-    struct statvfs disk
-    { };
+    struct statvfs disk{};
     if (::statvfs(folder.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
         return QStringLiteral("the disk is read-only");
     if (exists && ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0)
@@ -69,8 +67,7 @@ QString reasonFor(int error, const QByteArray &folder)
         return QStringLiteral("the disk is full");
     if (error == EROFS)
         return QStringLiteral("the disk is read-only");
-    struct stat status
-    { };
+    struct stat status{};
     if (::stat(folder.constData(), &status) != 0)
         return QStringLiteral("the folder no longer exists");
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
@@ -237,9 +234,7 @@ bool lockedInTime(int descriptor)
 // The locked file is still the expected version, and still the one the name leads to.
 bool stillTheExpectedVersion(int old, int folder, const QByteArray &name, const FileStamp &expected)
 {
-    struct stat locked
-    {
-    }, named{};
+    struct stat locked{}, named{};
     return ::fstat(old, &locked) == 0 && FileStamp::of(locked) == expected
         && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && FileStamp::of(named) == expected;
 }
@@ -263,8 +258,7 @@ QString replaceFileAtomically(const QString &path, const std::function<void(Byte
     // same file, and whichever of the two takes its lock second finds the name leading
     // elsewhere. The rights are copied from the file whose version is checked.
     const FileDescriptor old(openOldFile(folder.get(), name));
-    struct stat oldStatus
-    { };
+    struct stat oldStatus{};
     if (!old.isOpen() || ::fstat(old.get(), &oldStatus) != 0 || FileStamp::of(oldStatus) != expected)
         return ChangedByAnother;
 

@@ -31,9 +31,7 @@ void removeIfStale(int folder, const char *name)
     const int file = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0)
         return;
-    struct stat opened
-    {
-    }, named{};
+    struct stat opened{}, named{};
     if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && !mayBeBeingMade(opened)
         && ::flock(file, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
         && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)

@@ -95,8 +95,7 @@ TrashEntry::~TrashEntry()
 
 bool TrashEntry::holds(const struct stat &status) const
 {
-    struct stat linked
-    { };
+    struct stat linked{};
     return m_made && ::fstatat(m_trash.files(), m_name.constData(), &linked, AT_SYMLINK_NOFOLLOW) == 0
         && linked.st_dev == status.st_dev && linked.st_ino == status.st_ino;
 }

@@ -18,8 +18,7 @@ constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 struct stat statusOf(int descriptor)
 {
-    struct stat status
-    { };
+    struct stat status{};
     if (::fstat(descriptor, &status) != 0)
         status.st_mode = 0;
     return status;

@@ -13,8 +13,7 @@ bool startsCharacter(char byte)
 
 QByteArray trashInfoText(const QByteArray &absolutePath, std::time_t deletion)
 {
-    struct tm local
-    { };
+    struct tm local{};
     ::localtime_r(&deletion, &local);
     char date[32] = {};
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);

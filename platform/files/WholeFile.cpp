@@ -72,8 +72,7 @@ QString reasonForKind(const struct stat &status, int fd)
     if (S_ISDIR(status.st_mode))
         return Folder;
     if (S_ISFIFO(status.st_mode)) {
-        struct statfs filesystem
-        { };
+        struct statfs filesystem{};
         // /dev/stdin and the like, from a pipe: there is no file to write the result to.
         if (fd >= 0 && ::fstatfs(fd, &filesystem) == 0 && filesystem.f_type == PIPEFS_MAGIC)
             return QStringLiteral("it is a pipe from another program, not a picture file");
@@ -102,14 +101,12 @@ QString readWholeFile(const QString &path, QByteArray &contents, FileStamp &stam
         if (error == ENOENT)
             return NoSuchFile;
         // A socket cannot be opened at all; a device without its driver neither.
-        struct stat status
-        { };
+        struct stat status{};
         if (error == ENXIO && ::stat(name.constData(), &status) == 0)
             return reasonForKind(status, -1);
         return reasonForOpenError(error);
     }
-    struct stat status
-    { };
+    struct stat status{};
     if (::fstat(file.get(), &status) != 0)
         return QStringLiteral("the file cannot be opened");
     if (const QString reason = reasonForKind(status, file.get()); !reason.isEmpty())

@@ -34,8 +34,7 @@ QImage ScratchPicture::decoded() const
 
 quint64 ScratchPicture::inode() const
 {
-    struct stat status
-    { };
+    struct stat status{};
     if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
         throw std::runtime_error("cannot stat " + m_path.toStdString());
     return status.st_ino;

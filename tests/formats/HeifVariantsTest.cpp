@@ -419,13 +419,13 @@ QByteArray declaringWidth(QByteArray file, quint32 width, std::optional<quint32>
 const RefusedFile refusedFiles[] = {
     {"TwoTopLevelPictures", [] { return heifOf([](HeifRecipe &r) { r.twoImages = true; }); },
      DecodeProblem::SeveralPictures},
-    {"ImageSequenceBrand", [] { return withBrandReplaced(heifOf([](HeifRecipe &) {}), "mif1", "msf1"); },
+    {"ImageSequenceBrand", [] { return withBrandReplaced(heifOf([](HeifRecipe &) { }), "mif1", "msf1"); },
      DecodeProblem::SeveralPictures},
-    {"CutShort", [] { return heifOf([](HeifRecipe &) {}).chopped(200); }, DecodeProblem::Damaged},
-    {"DeclaresFortyThousandPixelsWide", [] { return declaringWidth(heifOf([](HeifRecipe &) {}), 40000); },
+    {"CutShort", [] { return heifOf([](HeifRecipe &) { }).chopped(200); }, DecodeProblem::Damaged},
+    {"DeclaresFortyThousandPixelsWide", [] { return declaringWidth(heifOf([](HeifRecipe &) { }), 40000); },
      DecodeProblem::TooLarge},
     // Beyond libheif's own limit, which refuses it while reading the boxes.
-    {"DeclaresSixtyThousandPixelsSquare", [] { return declaringWidth(heifOf([](HeifRecipe &) {}), 60000, 60000); },
+    {"DeclaresSixtyThousandPixelsSquare", [] { return declaringWidth(heifOf([](HeifRecipe &) { }), 60000, 60000); },
      DecodeProblem::TooLarge},
 };
 

@@ -46,7 +46,7 @@ QImage productionSwirl(const QImage &picture)
 {
     const Surface source(picture);
     Surface dest(picture);
-    RingWalk(source, dest, EndValue).run([](double) {});
+    RingWalk(source, dest, EndValue).run([](double) { });
     return dest.image();
 }
 

@@ -70,55 +70,56 @@ TEST_P(InputDuringJob, IsIgnoredAndTheJobCompletes)
     EXPECT_TRUE(stillRunning) << "the job ended before the input was sent: the picture is too small";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, InputDuringJob,
-    ::testing::Values(
-        InputRow{"ClickCancel",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.click(DialogLayout::CancelButton.center(), deadline);
-                 }},
-        InputRow{"ClickOk",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.click(DialogLayout::OkButton.center(), deadline);
-                 }},
-        InputRow{"ClickScrollBar",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.click(ScrollBarLeftArrow, deadline);
-                     dialog.click(ScrollBarTrough, deadline);
-                     dialog.click(ScrollBarRightArrow, deadline);
-                 }},
-        InputRow{"KeyEscape",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.pressKeys({QStringLiteral("Escape")}, deadline);
-                 }},
-        InputRow{"KeyReturn",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.pressKeys({QStringLiteral("Return")}, deadline);
-                 }},
-        InputRow{"KeysOneAfterAnother",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.pressKeys({QStringLiteral("Escape"), QStringLiteral("Return"), QStringLiteral("End"),
-                                       QStringLiteral("alt+F4")},
-                                      deadline);
-                 }},
-        InputRow{
-            "ClicksAndKeysMixed",
-            [](const XWindow &dialog, QDeadlineTimer deadline) {
-                dialog.click(DialogLayout::OkButton.center(), deadline);
-                dialog.click(DialogLayout::CancelButton.center(), deadline);
-                dialog.pressKeys({QStringLiteral("Escape"), QStringLiteral("Return"), QStringLiteral("End")}, deadline);
-                dialog.click(DialogLayout::CancelButton.center(), deadline);
-            }},
-        InputRow{"KeyEnd",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.pressKeys({QStringLiteral("End")}, deadline);
-                 }},
-        InputRow{"AltF4",
-                 [](const XWindow &dialog, QDeadlineTimer deadline) {
-                     dialog.pressKeys({QStringLiteral("alt+F4")}, deadline);
-                 }},
-        InputRow{"CloseRequest", sendCloseRequest}),
-    [](const ::testing::TestParamInfo<InputRow> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, InputDuringJob,
+                         ::testing::Values(InputRow{"ClickCancel",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.click(DialogLayout::CancelButton.center(), deadline);
+                                                    }},
+                                           InputRow{"ClickOk",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.click(DialogLayout::OkButton.center(), deadline);
+                                                    }},
+                                           InputRow{"ClickScrollBar",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.click(ScrollBarLeftArrow, deadline);
+                                                        dialog.click(ScrollBarTrough, deadline);
+                                                        dialog.click(ScrollBarRightArrow, deadline);
+                                                    }},
+                                           InputRow{"KeyEscape",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.pressKeys({QStringLiteral("Escape")}, deadline);
+                                                    }},
+                                           InputRow{"KeyReturn",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.pressKeys({QStringLiteral("Return")}, deadline);
+                                                    }},
+                                           InputRow{"KeysOneAfterAnother",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.pressKeys(
+                                                            {QStringLiteral("Escape"), QStringLiteral("Return"),
+                                                             QStringLiteral("End"), QStringLiteral("alt+F4")},
+                                                            deadline);
+                                                    }},
+                                           InputRow{"ClicksAndKeysMixed",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.click(DialogLayout::OkButton.center(), deadline);
+                                                        dialog.click(DialogLayout::CancelButton.center(), deadline);
+                                                        dialog.pressKeys({QStringLiteral("Escape"),
+                                                                          QStringLiteral("Return"),
+                                                                          QStringLiteral("End")},
+                                                                         deadline);
+                                                        dialog.click(DialogLayout::CancelButton.center(), deadline);
+                                                    }},
+                                           InputRow{"KeyEnd",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.pressKeys({QStringLiteral("End")}, deadline);
+                                                    }},
+                                           InputRow{"AltF4",
+                                                    [](const XWindow &dialog, QDeadlineTimer deadline) {
+                                                        dialog.pressKeys({QStringLiteral("alt+F4")}, deadline);
+                                                    }},
+                                           InputRow{"CloseRequest", sendCloseRequest}),
+                         [](const ::testing::TestParamInfo<InputRow> &info) { return std::string(info.param.name); });
 
 class CloseRequest : public OnDisplay<::testing::Test>
 { };

@@ -264,8 +264,7 @@ TEST_F(PathThroughSymlink, KeepsTheLinkAndSwirlsItsTarget)
     const FilterExit exit = filter.waitForExit(deadline);
     EXPECT_TRUE(exit.exitedNormally && exit.status == 0) << exit.standardError.toStdString();
 
-    struct stat status
-    { };
+    struct stat status{};
     ASSERT_EQ(::lstat(link.constData(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced by a file";
     EXPECT_EQ(QFile::symLinkTarget(QFile::decodeName(link)), folder.path());

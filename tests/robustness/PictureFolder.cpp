@@ -62,8 +62,7 @@ PictureFolder::~PictureFolder()
 
 bool PictureFolder::exists() const
 {
-    struct stat status
-    { };
+    struct stat status{};
     return ::lstat(pathBytes().constData(), &status) == 0;
 }
 

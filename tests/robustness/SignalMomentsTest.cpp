@@ -69,15 +69,13 @@ QString temporaryFile(const PictureFolder &folder)
 // The picture's file is another inode than the one the row started with: renamed over.
 bool pictureReplaced(const PictureFolder &folder, ino_t original)
 {
-    struct stat status
-    { };
+    struct stat status{};
     return ::stat(folder.pathBytes().constData(), &status) == 0 && status.st_ino != original;
 }
 
 ino_t inodeOf(const PictureFolder &folder)
 {
-    struct stat status
-    { };
+    struct stat status{};
     ::stat(folder.pathBytes().constData(), &status);
     return status.st_ino;
 }

@@ -117,10 +117,7 @@ const DamagedBlock damagedBlocks[] = {
          const QByteArray b = cameraExif({6, {4, 3}, false, true});
          return b.left(b.size() / 2);
      }},
-    {"CutAfterTheFirstDirectory",
-     [] {
-         return cameraExif({6, {4, 3}, true, true}).left(40);
-     }},
+    {"CutAfterTheFirstDirectory", [] { return cameraExif({6, {4, 3}, true, true}).left(40); }},
     {"EveryTenthByteFlipped",
      [] {
          QByteArray b = cameraExif({6, {4, 3}, false, true});

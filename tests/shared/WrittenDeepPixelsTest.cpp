@@ -82,20 +82,12 @@ const Case Cases[] = {
      [] { return deepOf({Deep}); },
      {QRgba64::fromArgb32(Other)}},
     {"OnePixelReplacedBesideOneKept",
-     [] {
-         return workingOf({Other, DeepRounded});
-     },
-     [] {
-         return deepOf({Deep, Deep});
-     },
+     [] { return workingOf({Other, DeepRounded}); },
+     [] { return deepOf({Deep, Deep}); },
      {QRgba64::fromArgb32(Other), Deep}},
     {"GreyDeepPixelRepeatedIntoEveryChannel",
-     [] {
-         return workingOf({0xFF121212, Other});
-     },
-     [] {
-         return greyDeepOf({0x1234, 0x1234});
-     },
+     [] { return workingOf({0xFF121212, Other}); },
+     [] { return greyDeepOf({0x1234, 0x1234}); },
      {QRgba64::fromRgba64(0x1234, 0x1234, 0x1234, 0xFFFF), QRgba64::fromArgb32(Other)}},
     {"DeepAlphaThatRoundsToAnotherAlpha",
      [] { return workingOf({0x80123456}, QImage::Format_ARGB32); },
@@ -103,9 +95,7 @@ const Case Cases[] = {
      {QRgba64::fromArgb32(0x80123456)}},
     {"DeepPixelsOfAnotherSize",
      [] { return workingOf({DeepRounded}); },
-     [] {
-         return deepOf({Deep, Deep});
-     },
+     [] { return deepOf({Deep, Deep}); },
      {QRgba64::fromArgb32(DeepRounded)}},
     {"NoDeepPixels",
      [] { return workingOf({DeepRounded}); },

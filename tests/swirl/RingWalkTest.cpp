@@ -14,7 +14,7 @@ QImage productionSwirl(const QImage &picture, double v)
 {
     const Surface source(picture);
     Surface dest(picture);
-    RingWalk(source, dest, v).run([](double) {});
+    RingWalk(source, dest, v).run([](double) { });
     return dest.image();
 }
 

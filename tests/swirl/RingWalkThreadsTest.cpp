@@ -24,7 +24,7 @@ QImage productionSwirl(const QImage &picture, double v, unsigned threads, unsign
 {
     const Surface source(picture);
     Surface dest(picture);
-    RingWalk(source, dest, v, threads, bands).run([](double) {});
+    RingWalk(source, dest, v, threads, bands).run([](double) { });
     return dest.image();
 }
 

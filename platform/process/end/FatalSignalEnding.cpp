@@ -45,8 +45,7 @@ void FatalSignalEnding::start(const QString &shownPath)
         // No lines, no ending: the signals end the program as the system does.
         return;
     }
-    struct sigaction action
-    { };
+    struct sigaction action{};
     action.sa_sigaction = endOnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigfillset(&action.sa_mask);

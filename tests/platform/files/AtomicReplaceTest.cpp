@@ -41,8 +41,7 @@ const QImage Large = distinctPicture(160, 150);
 FileStamp stampOf(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat status
-    { };
+    struct stat status{};
     const bool known = fd >= 0 && ::fstat(fd, &status) == 0;
     if (fd >= 0)
         ::close(fd);
@@ -194,8 +193,7 @@ std::map<std::string, std::string> extendedAttributesOf(const QByteArray &path)
 FileAttributes attributesOf(const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(path);
-    struct stat status
-    { };
+    struct stat status{};
     if (::stat(bytes.constData(), &status) != 0)
         return {};
     return {status.st_mode & 07777, status.st_uid, status.st_gid, aclText(bytes), extendedAttributesOf(bytes)};

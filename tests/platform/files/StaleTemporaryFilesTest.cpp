@@ -103,8 +103,7 @@ TEST_P(SaveBeside, RemovesOnlyWhatKilledSavesLeft)
     if (held >= 0)
         ::close(held);
 
-    struct stat status
-    { };
+    struct stat status{};
     const bool stillThere = ::lstat(QFile::encodeName(besidePath).constData(), &status) == 0;
     EXPECT_EQ(!stillThere, row.removed) << row.fileName << (stillThere ? " was left" : " was removed");
     const QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

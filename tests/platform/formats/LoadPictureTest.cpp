@@ -196,10 +196,7 @@ const RefusalCase Refusals[] = {
     {"BmpClaimingTenGigapixels", [] { return bmpClaiming(100000, 100000); }, "the picture is too large"},
     {"GifWithoutTrailer", [] { return gifOf({palettePicture(23, 17, 100, false)}).chopped(1); }, CutShort},
     {"GifCutInHalf", [] { return cutTo(gifOf({palettePicture(23, 17, 100, false)}), 0.5); }, CutShort},
-    {"GifOfTwoFrames",
-     [] {
-         return gifOf({palettePicture(23, 17, 100, false), palettePicture(23, 17, 90, false)});
-     },
+    {"GifOfTwoFrames", [] { return gifOf({palettePicture(23, 17, 100, false), palettePicture(23, 17, 90, false)}); },
      "it holds 2 pictures"},
     {"WebPCutInHalf", [] { return cutTo(encodedAs(Opaque, "webp", 100), 0.5); }, CutShort},
     {"TiffCutInHalf", [] { return cutTo(encodedAs(distinctPicture(64, 64), "tiff"), 0.5); }, CutShort},

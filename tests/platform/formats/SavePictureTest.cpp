@@ -22,7 +22,7 @@ Picture swirled(const Picture &picture)
 {
     const Surface source(picture.image);
     Surface dest(picture.image);
-    RingWalk(source, dest, Twist).run([](double) {});
+    RingWalk(source, dest, Twist).run([](double) { });
     return Picture{dest.image(), picture.kind, {}};
 }
 

@@ -12,7 +12,7 @@ namespace HeifVersions {
 // versions up to 3.
 template<class Plugin> constexpr int encoderPluginVersion()
 {
-    if constexpr (requires(Plugin & plugin) { plugin.minimum_required_libheif_version; })
+    if constexpr (requires(Plugin &plugin) { plugin.minimum_required_libheif_version; })
         return 4;
     else
         return 3;

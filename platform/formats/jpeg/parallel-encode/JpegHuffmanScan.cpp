@@ -47,11 +47,9 @@ int checkedDcBits(int difference)
 // they are coded. Most coefficients are 0: the others are found from a mask of them.
 template<typename Take> void forEachAcSymbol(const JCOEF *block, Take &&take)
 {
-    std::uint64_t nonzero = [block]<size_t... K>(std::index_sequence<K...>)
-    {
+    std::uint64_t nonzero = [block]<size_t... K>(std::index_sequence<K...>) {
         return ((std::uint64_t(block[ZigzagToNatural[K + 1]] != 0) << (K + 1)) | ...);
-    }
-    (std::make_index_sequence<DCTSIZE2 - 1>());
+    }(std::make_index_sequence<DCTSIZE2 - 1>());
     int last = 0;
     for (; nonzero != 0; nonzero &= nonzero - 1) {
         const int k = std::countr_zero(nonzero);
