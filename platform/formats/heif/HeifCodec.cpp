@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifCodec.h"
 
-#include "AddressSpaceShare.h"
 #include "HeifAuxiliaries.h"
 #include "HeifErrors.h"
 #include "HeifFileType.h"
@@ -13,8 +12,6 @@
 #include "HeifWriter.h"
 #include "MetadataContainers.h"
 #include "PictureMetadata.h"
-
-#include <QThread>
 
 #include <algorithm>
 #include <new>
@@ -70,8 +67,7 @@ Picture HeifCodec::decode(const QByteArray &file) const
     const HeifContext context(heif_context_alloc());
     if (!context)
         throw std::bad_alloc();
-    heif_context_set_max_decoding_threads(context.get(),
-                                          int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount()))));
+    heif_context_set_max_decoding_threads(context.get(), heifThreadCount());
     checkRead(heif_context_read_from_memory_without_copy(context.get(), file.constData(), size_t(file.size()), nullptr),
               file);
     if (const int pictures = heif_context_get_number_of_top_level_images(context.get()); pictures > 1)

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifLibrary.h"
 
+#include "AddressSpaceShare.h"
 #include "LibraryChatterSilenced.h"
 #include "LibraryRoom.h"
+
+#include <QThread>
 
 #include <libheif/heif.h>
 
@@ -38,4 +41,9 @@ void loadHeifPlugins()
 void giveBackCodecMemory()
 {
     malloc_trim(0);
+}
+
+int heifThreadCount()
+{
+    return int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount())));
 }

@@ -13,3 +13,7 @@ void loadHeifPlugins();
 // malloc arenas of their own, where glibc keeps it for that arena alone: an encode
 // after a decode, or after another encode on other threads, would need it all again.
 void giveBackCodecMemory();
+
+// How many threads libheif's decoders and encoders take: one a core, as many as the
+// address space leaves room for.
+int heifThreadCount();

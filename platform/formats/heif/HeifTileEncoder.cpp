@@ -112,9 +112,11 @@ HeifTileEncoder::HeifTileEncoder(const HeifVariant &variant)
     m_threadsAWorker = m_workers > 1 ? ThreadsAWorker : int(std::clamp(allowed, 1u, unsigned(ThreadsAWorker)));
 }
 
-std::size_t HeifTileEncoder::encodersPeak() const
+std::size_t HeifTileEncoder::encodersPeak(QSize picture) const
 {
-    return size_t(m_workers) * HeifWriter(m_tileVariant, m_threadsAWorker).encoderPeak(m_variant.gridTile);
+    const QSize grid = gridOf(picture);
+    const int working = std::min(m_workers, grid.width() * grid.height());
+    return size_t(working) * HeifWriter(m_tileVariant, m_threadsAWorker).encoderPeak(m_variant.gridTile);
 }
 
 QSize HeifTileEncoder::gridOf(QSize picture) const
@@ -130,21 +132,27 @@ QRect HeifTileEncoder::area(int column, int row) const
     return QRect(QPoint(column * tile.width(), row * tile.height()), tile);
 }
 
-HeifCodedTile HeifTileEncoder::codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const
+HeifTilePixels HeifTileEncoder::pixelsOf(const QImage &image, const QImage &deep, QRect area) const
 {
     const bool deepTile = deep.size() == image.size();
-    const QImage pixels = image.copy(area);
-    const QImage deepPixels = deepTile ? deep.copy(area) : QImage();
-    if (pixels.isNull() || deepPixels.isNull() == deepTile)
+    HeifTilePixels tile{image.copy(area), deepTile ? deep.copy(area) : QImage()};
+    if (tile.image.isNull() || tile.deep.isNull() == deepTile)
         throw std::bad_alloc();
-    const QByteArray file = HeifWriter(m_tileVariant, m_threadsAWorker).encoded(pixels, deepPixels, quality);
+    return tile;
+}
+
+HeifCodedTile HeifTileEncoder::codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const
+{
+    const HeifTilePixels tile = pixelsOf(image, deep, area);
+    const QByteArray file = HeifWriter(m_tileVariant, m_threadsAWorker).encoded(tile.image, tile.deep, quality);
     return codedPrimary(file, m_variant.compression);
 }
 
 std::vector<HeifCodedTile> HeifTileEncoder::coded(const QImage &image, const QImage &deep, int quality) const
 {
-    const int columns = gridOf(image.size()).width();
-    const int count = columns * gridOf(image.size()).height();
+    const QSize grid = gridOf(image.size());
+    const int columns = grid.width();
+    const int count = columns * grid.height();
     std::vector<HeifCodedTile> tiles(static_cast<size_t>(count));
     std::vector<std::exception_ptr> failures(tiles.size());
     std::atomic<int> next{0};
@@ -154,6 +162,8 @@ std::vector<HeifCodedTile> HeifTileEncoder::coded(const QImage &image, const QIm
                 tiles[size_t(i)] = codedTile(image, deep, area(i % columns, i / columns), quality);
             } catch (...) {
                 failures[size_t(i)] = std::current_exception();
+                // The save fails with it: the other workers take no more tiles.
+                next.store(count);
             }
         }
     };

@@ -16,6 +16,13 @@ struct HeifCodedTile
     std::vector<QByteArray> packets;
 };
 
+// A tile's own copy of the picture's pixels, and of its deep samples when it has them.
+struct HeifTilePixels
+{
+    QImage image;
+    QImage deep;
+};
+
 // Codes the tiles of the variant's grid side by side. libheif codes a grid's tiles one
 // after another, and a 512-pixel tile keeps few of the encoder's threads busy: here
 // each tile is coded as a file of its own, on one of several workers with a few
@@ -29,13 +36,15 @@ public:
     // The grid's tiles row by row, each at quality (ignored when lossless).
     std::vector<HeifCodedTile> coded(const QImage &image, const QImage &deep, int quality) const;
 
-    // The most the workers' encoders take at once.
-    std::size_t encodersPeak() const;
+    // The most the workers' encoders take at once on a picture of the size.
+    std::size_t encodersPeak(QSize picture) const;
 
     // How many columns and rows of tiles a picture of the size takes.
     QSize gridOf(QSize picture) const;
     // The part of the picture a tile covers.
     QRect area(int column, int row) const;
+    // That part's pixels; std::bad_alloc when they cannot be copied.
+    HeifTilePixels pixelsOf(const QImage &image, const QImage &deep, QRect area) const;
 
 private:
     HeifCodedTile codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const;

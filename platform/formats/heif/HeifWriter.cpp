@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifWriter.h"
 
-#include "AddressSpaceShare.h"
 #include "HeifErrors.h"
 #include "HeifItemBoxes.h"
 #include "HeifLibrary.h"
@@ -46,8 +45,7 @@ heif_error appended(heif_context *, const void *data, size_t size, void *bytes)
 
 HeifWriter::HeifWriter(const HeifVariant &variant, int encoderThreads)
     : m_variant(variant)
-    , m_encoderThreads(encoderThreads > 0 ? encoderThreads
-                                          : int(threadsTheAddressSpaceAllows(unsigned(QThread::idealThreadCount()))))
+    , m_encoderThreads(encoderThreads > 0 ? encoderThreads : heifThreadCount())
 { }
 
 void HeifWriter::setChroma(heif_encoder *encoder) const
@@ -130,8 +128,9 @@ HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, co
 HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const
 {
     const HeifTileEncoder tileEncoder(m_variant);
-    const int columns = tileEncoder.gridOf(image.size()).width(), rows = tileEncoder.gridOf(image.size()).height();
-    requireRoomFor(tileEncoder.encodersPeak());
+    const QSize layout = tileEncoder.gridOf(image.size());
+    const int columns = layout.width(), rows = layout.height();
+    requireRoomFor(tileEncoder.encodersPeak(image.size()));
     const std::vector<HeifCodedTile> coded = tileEncoder.coded(image, deep, quality);
 
     const HeifEncoder precoded = HeifPrecodedEncoder::encoderFor(context, m_variant.compression);
@@ -142,11 +141,10 @@ HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image
     checkEncoded(heif_context_add_grid_image(context, uint32_t(image.width()), uint32_t(image.height()),
                                              uint32_t(columns), uint32_t(rows), options.get(), &grid));
     HeifImageHandle owned(grid);
-    const bool deepTiles = deep.size() == image.size();
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            const QRect area = tileEncoder.area(column, row);
-            const HeifImage pixels = heifImageOf(image.copy(area), deepTiles ? deep.copy(area) : QImage(), m_variant);
+            const HeifTilePixels tile = tileEncoder.pixelsOf(image, deep, tileEncoder.area(column, row));
+            const HeifImage pixels = heifImageOf(tile.image, tile.deep, m_variant);
             const HeifPrecodedEncoder::Handing handing(coded[size_t(row * columns + column)]);
             checkEncoded(heif_context_add_image_tile(context, grid, uint32_t(column), uint32_t(row), pixels.get(),
                                                      precoded.get()));
