@@ -65,8 +65,9 @@ inline constexpr qint64 MaxPicturePixels = 250'000'000;
 void checkDeclaredSize(QSize size);
 
 // One picture format: reads a whole file into a Picture and writes a Picture back as
-// the variant of the format it was read as. Only the codec that recognises the file's
-// first bytes as its own ever sees the rest of the user's bytes.
+// the variant of the format it was read as. Which files are its is decided beforehand,
+// from their first bytes, by the format's signature: only the codec of that format ever
+// sees the rest of the user's bytes.
 class PictureCodec
 {
 public:
@@ -75,13 +76,6 @@ public:
     virtual PictureFormat format() const = 0;
     // The format's name in messages: "PNG", "WebP".
     virtual QString name() const = 0;
-
-    // Whether head, the file's first bytes, carries this format's signature. Decided by
-    // the bytes alone: the file name plays no part.
-    virtual bool recognises(const QByteArray &head) const = 0;
-    // Whether head is too short to carry the signature, but begins as it does: the
-    // start of a file of this format that was cut short, not another kind of file.
-    virtual bool startsCutShort(const QByteArray &head) const = 0;
 
     // Throws DecodeFailure. Sets picture.kind.fileFormat and its variant; the caller
     // fills in the file stamp. Whatever the writer needs of the file beyond its

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DecodeOutcome.h"
 #include "ExifFixture.h"
+#include "FormatSignatures.h"
 #include "HeifCodec.h"
 #include "HeifFiles.h"
 #include "JpegFiles.h"
@@ -482,8 +483,9 @@ class HeifBrands : public ::testing::TestWithParam<BrandRow>
 
 TEST_P(HeifBrands, RecognisedByTheFileTypeBoxAlone)
 {
-    EXPECT_EQ(HeifCodec().recognises(GetParam().head), GetParam().recognised);
-    EXPECT_EQ(HeifCodec().startsCutShort(GetParam().head), GetParam().cutShort);
+    const FormatSignature &heif = signatureOf(PictureFormat::Heif);
+    EXPECT_EQ(heif.recognises(GetParam().head), GetParam().recognised);
+    EXPECT_EQ(heif.startsCutShort(GetParam().head), GetParam().cutShort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heif, HeifBrands, ::testing::ValuesIn(brandRows),
