@@ -72,13 +72,18 @@ const PictureCodec &opened(const FormatSignature &signature)
             loaderSays.remove(0, named.size());
         throw CodecUnavailable(false, module, loaderSays);
     }
-    // A module is never closed: the pictures it read hold its code's variants.
+    // A module that gave its codec is never closed: the pictures it read hold its
+    // code's variants.
     const auto entry = reinterpret_cast<CodecModuleEntry *>(::dlsym(handle, CodecModuleEntryName));
-    if (!entry)
+    if (!entry) {
+        ::dlclose(handle);
         throw CodecUnavailable(false, module, QStringLiteral("it is not a codec of Vorlix"));
+    }
     const PictureCodec *codec = entry(VORLIX_VERSION);
-    if (!codec)
+    if (!codec) {
+        ::dlclose(handle);
         throw CodecUnavailable(false, module, QStringLiteral("it belongs to another version of Vorlix"));
+    }
     if (codec->format() != signature.format)
         throw CodecUnavailable(false, module, QStringLiteral("it holds the codec of another format"));
     return *codec;
