@@ -80,14 +80,16 @@ ino_t inodeOf(const PictureFolder &folder)
     return status.st_ino;
 }
 
-// A shared lock on the picture keeps the program before its rename, however long it
-// waits: the rename takes the lock first.
+// A shared lock on the picture keeps the program before its rename for as long as it
+// waits for the lock, two seconds, before it gives the save up.
 int lockPicture(const Scene &scene)
 {
     const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
-    if (picture < 0 || ::flock(picture, LOCK_SH) != 0)
-        throw std::runtime_error("cannot lock the picture");
-    return picture;
+    if (picture >= 0 && ::flock(picture, LOCK_SH) == 0)
+        return picture;
+    if (picture >= 0)
+        ::close(picture);
+    throw std::runtime_error("cannot lock the picture");
 }
 
 void pressOk(Scene &scene)
@@ -113,7 +115,7 @@ void dialogOpen(Scene &scene)
 
 // The signal follows the press at once, but a busy machine may keep the test from
 // sending it until the walk and the save are over: the lock keeps the program in the
-// job until the signal has come.
+// job two seconds longer.
 void walk(Scene &scene)
 {
     scene.heldLock = lockPicture(scene);
