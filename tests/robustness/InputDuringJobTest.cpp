@@ -3,6 +3,7 @@
 #include "OnDisplay.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
+#include "PictureLock.h"
 #include "PixelCompare.h"
 #include "RunningFilter.h"
 #include "UserPictureChecks.h"
@@ -57,10 +58,14 @@ TEST_P(InputDuringJob, IsIgnoredAndTheJobCompletes)
     const PictureFolder folder("picture.png",
                                encodedAs(distinctPicture(PictureSize.width(), PictureSize.height()), "png"));
     RunningFilter filter({folder.path()}, folder.folder());
+    // A busy machine may keep the input back until the walk is over: the lock keeps the
+    // program in its job, its window still answering, until the input has been sent.
+    PictureLock inTheJob(folder.pathBytes());
     const XWindow dialog = pressOkAfter(filter, {QStringLiteral("Page_Up")}, deadline);
 
     GetParam().send(dialog, deadline);
     const bool stillRunning = filter.isRunning();
+    inTheJob.release();
 
     const FilterExit exit = filter.waitForExit(deadline);
     EXPECT_TRUE(

@@ -3,6 +3,7 @@
 #include "DesktopStart.h"
 #include "PictureBytes.h"
 #include "PictureFolder.h"
+#include "PictureLock.h"
 #include "PixelCompare.h"
 #include "PrivateXServer.h"
 #include "SpawnedFilter.h"
@@ -80,16 +81,9 @@ ino_t inodeOf(const PictureFolder &folder)
     return status.st_ino;
 }
 
-// A shared lock on the picture keeps the program before its rename for as long as it
-// waits for the lock, two seconds, before it gives the save up.
 int lockPicture(const Scene &scene)
 {
-    const int picture = ::open(scene.folder.pathBytes().constData(), O_RDONLY | O_CLOEXEC);
-    if (picture >= 0 && ::flock(picture, LOCK_SH) == 0)
-        return picture;
-    if (picture >= 0)
-        ::close(picture);
-    throw std::runtime_error("cannot lock the picture");
+    return PictureLock(scene.folder.pathBytes()).handedOver();
 }
 
 void pressOk(Scene &scene)
