@@ -22,6 +22,17 @@ namespace {
     throw EncodeFailure(QStringLiteral("the picture could not be encoded as JPEG XL"));
 }
 
+// Qt starts every row of a picture on a multiple of four bytes.
+constexpr size_t QImageRowAlignment = 4;
+
+QImage converted(const QImage &image, QImage::Format format)
+{
+    QImage result = image.convertToFormat(format);
+    if (result.isNull())
+        throw std::bad_alloc();
+    return result;
+}
+
 // The channels the file has, interleaved, from a picture of four channels of Sample a
 // pixel in the order red, green, blue, alpha (RGBA8888 or RGBA64): grey takes red.
 template<typename Sample> std::vector<Sample> interleaved(const QImage &rgba, int colours, bool alpha)
@@ -106,11 +117,17 @@ bool addFrame(JxlEncoder *encoder, const QImage &image, const QImage &deep, cons
         return JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size() * sizeof(quint16))
             == JXL_ENC_SUCCESS;
     }
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull())
-        throw std::bad_alloc();
-    const std::vector<quint8> samples = interleaved<quint8>(rgba, colours, alpha);
-    return JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size()) == JXL_ENC_SUCCESS;
+    if (colours == 1) {
+        const QImage rgba = converted(image, QImage::Format_RGBA8888);
+        const std::vector<quint8> samples = interleaved<quint8>(rgba, colours, alpha);
+        return JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size()) == JXL_ENC_SUCCESS;
+    }
+    // Colour has Qt's own layout of libjxl's channels: one conversion, on Qt's threads,
+    // and the rows handed over as they lie, padding and all.
+    const QImage samples = converted(image, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    format.align = QImageRowAlignment;
+    return JxlEncoderAddImageFrame(settings, &format, samples.constBits(), size_t(samples.sizeInBytes()))
+        == JXL_ENC_SUCCESS;
 }
 
 QByteArray output(JxlEncoder *encoder, const JxlMemory &memory)
