@@ -33,16 +33,17 @@ QImage converted(const QImage &image, QImage::Format format)
     return result;
 }
 
-// The channels the file has, interleaved, from a picture of four channels of Sample a
-// pixel in the order red, green, blue, alpha (RGBA8888 or RGBA64): grey takes red.
-template<typename Sample> std::vector<Sample> interleaved(const QImage &rgba, int colours, bool alpha)
+// The channels the file has, interleaved, from rows of four channels of Sample a pixel
+// in the order red, green, blue, alpha (rowAt(y) gives row y): grey takes red.
+template<typename Sample, typename RowAt>
+std::vector<Sample> interleaved(QSize size, int colours, bool alpha, const RowAt &rowAt)
 {
     const int channels = colours + (alpha ? 1 : 0);
-    std::vector<Sample> samples(size_t(rgba.width()) * size_t(rgba.height()) * size_t(channels));
+    std::vector<Sample> samples(size_t(size.width()) * size_t(size.height()) * size_t(channels));
     Sample *to = samples.data();
-    for (int y = 0; y < rgba.height(); ++y) {
-        const auto *from = reinterpret_cast<const Sample *>(rgba.constScanLine(y));
-        for (int x = 0; x < rgba.width(); ++x, from += 4) {
+    for (int y = 0; y < size.height(); ++y) {
+        const Sample *from = rowAt(y);
+        for (int x = 0; x < size.width(); ++x, from += 4) {
             for (int c = 0; c < colours; ++c)
                 *to++ = from[c];
             if (alpha)
@@ -111,15 +112,21 @@ bool addFrame(JxlEncoder *encoder, const QImage &image, const QImage &deep, cons
     const bool alpha = variant.info.alpha_bits > 0;
     JxlPixelFormat format{uint32_t(colours + (alpha ? 1 : 0)), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     if (variant.info.bits_per_sample > 8) {
-        const std::vector<quint16> samples
-            = interleaved<quint16>(WrittenDeepPixels(image, deep).picture(), colours, alpha);
+        // Row by row, so that the deep picture is copied once, into what libjxl reads.
+        const WrittenDeepPixels written(image, deep);
+        std::vector<QRgba64> row(size_t(written.width()));
+        const std::vector<quint16> samples = interleaved<quint16>(image.size(), colours, alpha, [&](int y) {
+            written.readRow(y, row.data());
+            return reinterpret_cast<const quint16 *>(row.data());
+        });
         format.data_type = JXL_TYPE_UINT16;
         return JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size() * sizeof(quint16))
             == JXL_ENC_SUCCESS;
     }
     if (colours == 1) {
         const QImage rgba = converted(image, QImage::Format_RGBA8888);
-        const std::vector<quint8> samples = interleaved<quint8>(rgba, colours, alpha);
+        const std::vector<quint8> samples
+            = interleaved<quint8>(rgba.size(), colours, alpha, [&](int y) { return rgba.constScanLine(y); });
         return JxlEncoderAddImageFrame(settings, &format, samples.data(), samples.size()) == JXL_ENC_SUCCESS;
     }
     // Colour has Qt's own layout of libjxl's channels: one conversion, on Qt's threads,
