@@ -3,7 +3,8 @@
 # Times the whole OK job on a 4000 x 3000 photo-like picture (BMP, PNG, JPEG) side by
 # side with GraphicsMagick's and ImageMagick's swirls of the same files, a plain Qt
 # load-twice-and-save, and a floor that only reads, copies and writes the file, in
-# alternation; then the job at 1 and 48 megapixels (BMP and JPEG), and a plain Qt
+# alternation; then the job at 1 and 48 megapixels (BMP and JPEG), JPEG XL at 12 and
+# 48 megapixels against libjxl's own tools decoding and encoding it again, and a plain Qt
 # program that only shows one window of the dialog's size holding a button and a
 # label, the floor of starting a Qt dialog. Prints the medians, each target of the
 # job's speed and memory with its ratio and pass or miss, and the dialog's longest
@@ -62,8 +63,14 @@ scaled=(1mp.bmp 1mp.jpg 48mp.bmp 48mp.jpg)
 "$build/bench/make_picture" 8000 6000 "$work/original-48mp.bmp"
 "$build/bench/make_picture" 8000 6000 "$work/original-48mp.jpg"
 "$build/bench/make_picture" 8000 6000 "$work/original-48mp.png"
-# JPEG XL as cjxl writes it by default: lossy, distance 1, effort 7.
+# JPEG XL as cjxl writes it by default: lossy, distance 1, effort 7, at 12 and 48 MP.
+jxl_cases=(jxl jxl-48mp)
 cjxl --quiet -d 1 -e 7 "$work/original.png" "$work/original.jxl" 2>/dev/null
+cjxl --quiet -d 1 -e 7 "$work/original-48mp.png" "$work/original-jxl-48mp.jxl" 2>/dev/null
+# jxl_file CASE: the JPEG XL original of that case.
+jxl_file() {
+    [ "$1" = jxl ] && echo "$work/original.jxl" || echo "$work/original-$1.jxl"
+}
 
 # measure TOOL CASE COMMAND...: one line "TOOL CASE wall cpu peak-KiB" into results; for
 # the OK job also "first-paint-s ok-to-exit-s stall-ms", for the empty window "first-paint-s".
@@ -113,10 +120,13 @@ for run in $(seq "$runs"); do
     measure vorlix "png-48mp" "$build/bench/vorlix_ok_job" "$work/job-48mp.png" "$twist"
     # JPEG XL: the peer is libjxl's own tools decoding and encoding again at the file's
     # settings, the floor for a job that must do both.
-    cp "$work/original.jxl" "$work/job.jxl"
-    measure vorlix jxl "$build/bench/vorlix_ok_job" "$work/job.jxl" "$twist"
-    measure libjxl-tools jxl sh -c "djxl '$work/original.jxl' '$work/peer.ppm' >/dev/null 2>&1 \
-        && cjxl --quiet -d 1 -e 7 '$work/peer.ppm' '$work/peer.jxl' 2>/dev/null"
+    for case in "${jxl_cases[@]}"; do
+        in=$(jxl_file "$case")
+        cp "$in" "$work/job-$case.jxl"
+        measure vorlix "$case" "$build/bench/vorlix_ok_job" "$work/job-$case.jxl" "$twist"
+        measure libjxl-tools "$case" sh -c 'djxl "$1" "$2" >/dev/null 2>&1 && cjxl --quiet -d 1 -e 7 "$2" "$3" 2>/dev/null' \
+            _ "$in" "$work/peer-$case.ppm" "$work/peer-$case.jxl"
+    done
 done
 
 # The ring walk alone, from the benchmark program: the literal swirl on one core, the
@@ -192,10 +202,20 @@ END {
     printf "\nfloor: Vorlix whole process / read, copy and fsync of the same file\n"
     for (f = 1; f <= 3; ++f)
         printf "  %-4s %6.1f x\n", cases[f], mw["vorlix " cases[f]] / mw["floor " cases[f]]
-    jxl = median(wall["vorlix jxl"]); peer = median(wall["libjxl-tools jxl"])
-    printf "\nJPEG XL 4000 x 3000, distance 1: Vorlix whole process %.3f s (cpu %.3f s, peak %.0f MiB), djxl + cjxl %.3f s (cpu %.3f s, peak %.0f MiB): %.2f x\n",
-        jxl, median(cpu["vorlix jxl"]), median(peak["vorlix jxl"]) / 1024, peer, median(cpu["libjxl-tools jxl"]),
-        median(peak["libjxl-tools jxl"]) / 1024, jxl / peer
+    printf "\nJPEG XL, distance 1, effort 7: the OK job against djxl + cjxl of the same file (the whole process for information)\n"
+    split("jxl jxl-48mp", jxls, " "); split("12 48", megapixels, " ")
+    for (j = 1; j <= 2; ++j) {
+        us = "vorlix " jxls[j]; tools = "libjxl-tools " jxls[j]
+        jxlOk[j] = median(okexit[us]); jxlPeak[j] = median(peak[us]); toolsWall[j] = median(wall[tools])
+        toolsPeak[j] = median(peak[tools])
+        printf "  %2d MP  OK-exit %6.3f s, whole %6.3f s (%.2f x), cpu %6.3f s, peak %5.0f MiB; tools %6.3f s, cpu %6.3f s, peak %5.0f MiB\n",
+            megapixels[j], jxlOk[j], median(wall[us]), median(wall[us]) / toolsWall[j], median(cpu[us]), jxlPeak[j] / 1024,
+            toolsWall[j], median(cpu[tools]), toolsPeak[j] / 1024
+    }
+    for (j = 1; j <= 2; ++j) {
+        target("JPEG XL " megapixels[j] " MP: OK to exit / djxl + cjxl wall", ratio(jxlOk[j], toolsWall[j]), 0.8)
+        target("JPEG XL " megapixels[j] " MP: peak memory / djxl + cjxl peak", ratio(jxlPeak[j], toolsPeak[j]), 1.2)
+    }
     printf "\ntargets (Vorlix / GraphicsMagick whole process, 4000 x 3000 unless named)\n"
     split("BMP PNG JPEG", names, " ")
     for (f = 1; f <= 3; ++f)
