@@ -66,12 +66,14 @@ HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
         checkEncoded(heif_encoder_set_lossy_quality(encoder, quality));
     }
     setChroma(encoder);
-    // x265 keeps a pool of its own over every core, unless told fewer when the address
-    // space is tight; the AV1 encoder takes a count.
+    // x265 keeps a pool of its own over every core the machine has, even those the
+    // process may not run on, unless told how many threads the room was counted for;
+    // the AV1 encoder takes a count.
     const int threads = m_encoderThreads;
-    if (m_variant.compression == heif_compression_HEVC && threads < QThread::idealThreadCount()) {
+    if (m_variant.compression == heif_compression_HEVC) {
         checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:pools", QByteArray::number(threads).constData()));
-        checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1"));
+        if (threads < QThread::idealThreadCount())
+            checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1"));
     }
     if (m_variant.compression == heif_compression_AV1) {
         checkEncoded(heif_encoder_set_parameter_integer(encoder, "threads", threads));
