@@ -3,6 +3,7 @@
 
 #include "AccessibleControls.h"
 #include "BesideEvents.h"
+#include "DrawnIcon.h"
 #include "EndAfterEvent.h"
 #include "MemoryRunOut.h"
 #include "PictureBox.h"
@@ -18,7 +19,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
@@ -69,10 +69,9 @@ frmVorlix::frmVorlix(OldContents oldPicture)
     installAccessibleControls();
     setWindowTitle(tr("Vorlix..."));
     // Set here, not after the first paint where it would start sooner: there the icon's
-    // renderer runs from the event loop, once the picture holds its memory, and a
-    // failed allocation inside it ends the program instead of reporting.
-    setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("org.vorlix.Vorlix"), QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.svg"))));
+    // sizes are converted for the window from the event loop, once the picture holds its
+    // memory, and a failed allocation inside Qt ends the program instead of reporting.
+    setWindowIcon(drawnIcon());
     createControls();
     layOutControls();
 }

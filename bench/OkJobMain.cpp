@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OkJob.h"
+#include "RuntimeErrorReport.h"
 #include "SkipTeardown.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     }
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    // Once, as main() does before the picture is read: the message box's icon among it.
+    prepareReports();
     OkJobTimes times;
     const int status = runOkJob(QString::fromLocal8Bit(argv[1]), std::atoi(argv[2]), &times);
     std::printf("first-paint %lld ok %lld stall %.1f size %d %d\n", static_cast<long long>(times.firstPaint),

@@ -11,6 +11,7 @@
 #include <QBackingStore>
 #include <QImage>
 #include <QMessageBox>
+#include <QStyle>
 #include <QTimer>
 
 #include <cstdio>
@@ -73,6 +74,12 @@ void prepareReports()
 {
     // The deadline's thread first: the reserve could take the room its stack needs.
     ReportDeadline::prepare();
+    // The box's icon read now, into Qt's pixmap cache: before its first picture Qt
+    // looks through every image and icon plug-in installed, and doing that once memory
+    // has run out leaves the box up where no one can find it.
+    QStyle *style = QApplication::style();
+    const int side = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    (void)style->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side, side);
     reportReserve().take(ReportBytes);
 }
 
