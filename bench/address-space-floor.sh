@@ -33,13 +33,15 @@ window_starts() {
 
 # dialog_shows KIB: whether the program shows its dialog on the picture under the
 # limit; its standard error is left in $work/said. The dialog, once seen, is closed
-# by ending the program: the picture is never saved.
+# by ending the program: the picture is never saved. The window must match both the
+# program and the title: xdotool takes any one condition by default, and the box that
+# reports a failed read is the program's window too.
 dialog_shows() {
     cp "$work/original.jpg" "$work/picture.jpg"
     (ulimit -v "$1" && exec "$build/app/vorlix" "$work/picture.jpg") >/dev/null 2>"$work/said" &
     local program=$! shown=1
     for _ in $(seq 200); do
-        if xdotool search --onlyvisible --pid "$program" --name '^Vorlix\.\.\.$' >/dev/null 2>&1; then
+        if xdotool search --all --onlyvisible --pid "$program" --name '^Vorlix\.\.\.$' >/dev/null 2>&1; then
             shown=0
             break
         fi

@@ -22,6 +22,17 @@ constexpr unsigned MaxBands = 255; // a band number fits in a byte
 // How long the calling thread waits on the others before it lets its caller run: well
 // under a display frame, so a window driven by the walk keeps answering.
 constexpr std::chrono::milliseconds WaitSlice{10};
+
+// Slots the walk's threads can keep busy, but holding no more memory than the flag map:
+// a photo's slots for every thread fit well within that, while the walk of a small
+// picture is over in milliseconds, and slots that far ahead of it would hold more
+// memory than its flags for nothing. Two at the least, which the caller holds at once.
+std::size_t slotCount(std::size_t blocks, unsigned helpers, std::size_t samplesPerRing, std::size_t flags)
+{
+    const std::size_t landingsPerSlot = std::max<std::size_t>(RingsPerBlock * samplesPerRing, 1);
+    const std::size_t withinFlags = std::max<std::size_t>(flags / (landingsPerSlot * sizeof(SampleLanding)), 2);
+    return std::min({blocks, SlotsPerThread * (helpers + 1), withinFlags});
+}
 } // namespace
 
 RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads, unsigned bands)
@@ -32,7 +43,8 @@ RingWalk::RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned 
     , m_angles(SampleAngles::every(m_geometry.dt))
     , m_bands(std::min(bands == 0 ? bandsFor(std::max(threads, 1u)) : bands, MaxBands))
     , m_helpers(std::max(threads, m_bands + 1) - 1 - (m_bands > 1 ? m_bands : 0))
-    , m_slots(std::min((m_rings.size() + RingsPerBlock - 1) / RingsPerBlock, SlotsPerThread * (m_helpers + 1)))
+    , m_slots(slotCount((m_rings.size() + RingsPerBlock - 1) / RingsPerBlock, m_helpers, m_angles.t.size(),
+                        std::size_t(Source.width() + 1) * std::size_t(Source.height() + 1)))
     , m_plottedWidth(Source.width() + 1)
     , m_plottedHeight(Source.height() + 1)
     , m_plotted(m_plottedWidth, m_plottedHeight)
@@ -96,7 +108,8 @@ void RingWalk::land(std::span<const TurnedRing> rings, LandingBlock &out) const
             if (flag != Outside && flag != sampleBefore[k] && flag != ringBefore) {
                 const int xs = roundToPixel(m_angles.cosT[i] * ring.r() + g.cx);
                 const int ys = roundToPixel(m_angles.sinT[i] * ring.r() + g.cy);
-                out.landings[k * samples + out.ringCounts[k]++] = {xd, yd, GetPixel(m_source, xs, ys)};
+                out.landings[k * samples + out.ringCounts[k]++]
+                    = {std::uint16_t(xd), std::uint16_t(yd), GetPixel(m_source, xs, ys)};
             }
             sampleBefore[k] = flag;
             ringBefore = flag;
