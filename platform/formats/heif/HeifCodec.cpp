@@ -2,6 +2,7 @@
 #include "HeifCodec.h"
 
 #include "HeifAuxiliaries.h"
+#include "HeifAuxiliaryCoder.h"
 #include "HeifErrors.h"
 #include "HeifFileType.h"
 #include "HeifHandles.h"
@@ -95,24 +96,28 @@ void HeifCodec::encode(const Picture &picture, ByteSink &sink) const
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
     // What the decoders' and the swirl's threads freed is kept in their arenas.
     giveBackCodecMemory();
-    const int quality = variant.lossless ? 0 : estimatedQuality(variant);
     const QSize size = picture.image.size();
-    HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp), {}};
-    // A thumbnail no smaller than the picture, or one a few pixels thin (as a damaged
-    // file may declare), would show nothing the picture does not: then none is made.
-    const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
-    if (variant.thumbnailSide < longer && qint64(shorter) * variant.thumbnailSide / longer >= ThinnestThumbnail)
-        extras.thumbnailSide = variant.thumbnailSide;
     // Pictures that no longer match the variant's (none handed back) are left out.
+    std::vector<HeifAuxiliaryPicture> auxiliaries;
     if (size_t(picture.auxiliary.size()) == variant.auxiliaries.size()) {
         for (size_t i = 0; i < variant.auxiliaries.size(); ++i) {
             const HeifAuxiliary &auxiliary = variant.auxiliaries[i];
             const QImage &pixels = picture.auxiliary[qsizetype(i)];
             const bool deep = auxiliary.variant->bitDepth > 8;
-            extras.auxiliaries.push_back({&auxiliary, deep ? pixels.convertToFormat(QImage::Format_RGB32) : pixels,
-                                          deep ? pixels : QImage(),
-                                          auxiliary.variant->lossless ? 0 : estimatedQuality(*auxiliary.variant)});
+            auxiliaries.push_back({&auxiliary,
+                                   deep ? pixels.convertToFormat(QImage::Format_RGB32) : pixels,
+                                   deep ? pixels : QImage(),
+                                   0,
+                                   {}});
         }
     }
+    HeifAuxiliaryCoder auxiliaryCoder(std::move(auxiliaries), HeifWriter(variant).encoderPeak(size));
+    const int quality = variant.lossless ? 0 : estimatedQuality(variant);
+    HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp), &auxiliaryCoder};
+    // A thumbnail no smaller than the picture, or one a few pixels thin (as a damaged
+    // file may declare), would show nothing the picture does not: then none is made.
+    const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
+    if (variant.thumbnailSide < longer && qint64(shorter) * variant.thumbnailSide / longer >= ThinnestThumbnail)
+        extras.thumbnailSide = variant.thumbnailSide;
     sink.append(HeifWriter(variant).encoded(picture.image, picture.deep, quality, extras));
 }

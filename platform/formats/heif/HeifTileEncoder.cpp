@@ -2,99 +2,27 @@
 #include "HeifTileEncoder.h"
 
 #include "AddressSpaceShare.h"
-#include "ByteReader.h"
-#include "HeifErrors.h"
-#include "HeifHandles.h"
-#include "HeifItemBoxes.h"
+#include "HeifCodedPackets.h"
 #include "HeifWriter.h"
-#include "PictureCodec.h"
+#include "LibraryRoom.h"
 #include "ThreadGroup.h"
 
 #include <QThread>
 
-#include <libheif/heif_items.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <memory>
-#include <new>
 
 namespace {
 
-// x265 keeps about two threads busy on a tile of 512 x 512 pixels (a row of blocks
-// waits on the row above): more workers with fewer threads each code a grid fastest.
+// x265 keeps fewer than its two threads busy on a tile of 512 x 512 pixels (a row of
+// blocks waits on the row above, and the tile's start and end run on one): twice as
+// many workers as cores keep every core busy, coding a 12 MP grid in 1.5 s on five
+// cores where one worker for two cores took 5.3 s. Beyond about a dozen, more workers
+// were no faster and only added their encoders' memory, some 8 MiB each.
 constexpr unsigned ThreadsAWorker = 2;
-
-// What libheif wrote of a tile is read back at once; it can only fail to read if
-// libheif wrote what it cannot read itself.
-[[noreturn]] void unreadableTile()
-{
-    throw EncodeFailure(QStringLiteral("the picture could not be encoded as HEIF (a tile did not read back)"));
-}
-
-// The parameter sets of an 'hvcC' box, one NAL unit each, as they came from the encoder.
-void appendParameterSets(QByteArrayView hvcC, std::vector<QByteArray> &packets)
-{
-    constexpr qint64 ConfigurationBytes = 22;
-    ByteReader reader(hvcC, ByteReader::Order::BigEndian);
-    reader.skip(ConfigurationBytes);
-    const quint64 arrays = reader.take(1).value_or(0);
-    for (quint64 array = 0; array < arrays; ++array) {
-        reader.skip(1); // completeness and NAL unit type
-        const quint64 units = reader.take(2).value_or(0);
-        for (quint64 unit = 0; unit < units; ++unit) {
-            const auto length = reader.take(2);
-            if (!length || !reader.has(qint64(*length)))
-                unreadableTile();
-            packets.emplace_back(reader.rest().first(qint64(*length)).toByteArray());
-            reader.skip(qint64(*length));
-        }
-    }
-}
-
-// NAL units, each led by its length in four bytes, as an 'hvc1' item holds them.
-void appendNalUnits(QByteArrayView data, std::vector<QByteArray> &packets)
-{
-    ByteReader reader(data, ByteReader::Order::BigEndian);
-    while (reader.has(4)) {
-        const quint64 length = *reader.take(4);
-        if (!reader.has(qint64(length)))
-            unreadableTile();
-        packets.emplace_back(reader.rest().first(qint64(length)).toByteArray());
-        reader.skip(qint64(length));
-    }
-}
-
-// What the encoder handed libheif for a file's primary picture, read back from the file.
-HeifCodedTile codedPrimary(const QByteArray &file, heif_compression_format compression)
-{
-    const HeifContext context(heif_context_alloc());
-    if (!context)
-        throw std::bad_alloc();
-    checkEncoded(
-        heif_context_read_from_memory_without_copy(context.get(), file.constData(), size_t(file.size()), nullptr));
-    heif_item_id id = 0;
-    checkEncoded(heif_context_get_primary_image_ID(context.get(), &id));
-    uint8_t *data = nullptr;
-    size_t size = 0;
-    checkEncoded(heif_item_get_item_data(context.get(), id, nullptr, &data, &size));
-    const auto released = [&](uint8_t *) { heif_release_item_data(context.get(), &data); };
-    const std::unique_ptr<uint8_t, decltype(released)> owned(data, released);
-    const QByteArrayView itemData(data, qsizetype(size));
-
-    HeifCodedTile tile;
-    if (compression != heif_compression_HEVC) {
-        tile.packets.emplace_back(itemData.toByteArray());
-        return tile;
-    }
-    for (const HeifPropertyBox &property : itemPropertyBoxes(file, id)) {
-        if (property.type == "hvcC")
-            appendParameterSets(property.payload, tile.packets);
-    }
-    appendNalUnits(itemData, tile.packets);
-    return tile;
-}
+constexpr unsigned WorkersACore = 2;
+constexpr unsigned MostWorkers = 12;
 
 } // namespace
 
@@ -106,17 +34,22 @@ HeifTileEncoder::HeifTileEncoder(const HeifVariant &variant)
     // Under a limit on the address space, as many workers as their threads' stacks
     // leave room for: each runs itself, the encoder's frame thread and its pool.
     constexpr unsigned ThreadsOfAWorker = ThreadsAWorker + 2;
-    const unsigned wanted = std::max(1u, unsigned(QThread::idealThreadCount()) / ThreadsAWorker);
+    const unsigned wanted = std::clamp(unsigned(QThread::idealThreadCount()) * WorkersACore, 1u, MostWorkers);
     const unsigned allowed = threadsTheAddressSpaceAllows(wanted * ThreadsOfAWorker);
     m_workers = int(std::max(1u, allowed / ThreadsOfAWorker));
     m_threadsAWorker = m_workers > 1 ? ThreadsAWorker : int(std::clamp(allowed, 1u, unsigned(ThreadsAWorker)));
 }
 
-std::size_t HeifTileEncoder::encodersPeak(QSize picture) const
+// As many of the workers as there are tiles for and room for their encoders, halved
+// until there is; one worker's room is required.
+int HeifTileEncoder::workersTheRoomAllows(int tiles) const
 {
-    const QSize grid = gridOf(picture);
-    const int working = std::min(m_workers, grid.width() * grid.height());
-    return size_t(working) * HeifWriter(m_tileVariant, m_threadsAWorker).encoderPeak(m_variant.gridTile);
+    const size_t eachPeak = HeifWriter(m_tileVariant, m_threadsAWorker).encoderPeak(m_variant.gridTile);
+    int workers = std::min(m_workers, tiles);
+    while (workers > 1 && !hasRoomFor(size_t(workers) * eachPeak))
+        workers /= 2;
+    requireRoomFor(size_t(workers) * eachPeak);
+    return workers;
 }
 
 QSize HeifTileEncoder::gridOf(QSize picture) const
@@ -145,7 +78,7 @@ HeifCodedTile HeifTileEncoder::codedTile(const QImage &image, const QImage &deep
 {
     const HeifTilePixels tile = pixelsOf(image, deep, area);
     const QByteArray file = HeifWriter(m_tileVariant, m_threadsAWorker).encoded(tile.image, tile.deep, quality);
-    return codedPrimary(file, m_variant.compression);
+    return packetsOfPrimary(file, m_variant.compression);
 }
 
 std::vector<HeifCodedTile> HeifTileEncoder::coded(const QImage &image, const QImage &deep, int quality) const
@@ -153,6 +86,7 @@ std::vector<HeifCodedTile> HeifTileEncoder::coded(const QImage &image, const QIm
     const QSize grid = gridOf(image.size());
     const int columns = grid.width();
     const int count = columns * grid.height();
+    const int workers = workersTheRoomAllows(count);
     std::vector<HeifCodedTile> tiles(static_cast<size_t>(count));
     std::vector<std::exception_ptr> failures(tiles.size());
     std::atomic<int> next{0};
@@ -169,7 +103,7 @@ std::vector<HeifCodedTile> HeifTileEncoder::coded(const QImage &image, const QIm
     };
     {
         ThreadGroup helpers;
-        for (int i = 1; i < std::min(m_workers, count) && helpers.start(work); ++i) { }
+        for (int i = 1; i < workers && helpers.start(work); ++i) { }
         work();
     }
     for (const std::exception_ptr &failure : failures) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "HeifCodedPackets.h"
 #include "HeifVariant.h"
 
 #include <QByteArray>
@@ -8,13 +9,6 @@
 
 #include <cstddef>
 #include <vector>
-
-// One tile as its encoder handed it to libheif: its packets in order (for HEVC one NAL
-// unit each, its parameter sets first; for AV1 one run of OBUs).
-struct HeifCodedTile
-{
-    std::vector<QByteArray> packets;
-};
 
 // A tile's own copy of the picture's pixels, and of its deep samples when it has them.
 struct HeifTilePixels
@@ -33,11 +27,9 @@ class HeifTileEncoder
 public:
     explicit HeifTileEncoder(const HeifVariant &variant);
 
-    // The grid's tiles row by row, each at quality (ignored when lossless).
+    // The grid's tiles row by row, each at quality (ignored when lossless), on as many
+    // workers as there is room for; std::bad_alloc when there is not for one.
     std::vector<HeifCodedTile> coded(const QImage &image, const QImage &deep, int quality) const;
-
-    // The most the workers' encoders take at once on a picture of the size.
-    std::size_t encodersPeak(QSize picture) const;
 
     // How many columns and rows of tiles a picture of the size takes.
     QSize gridOf(QSize picture) const;
@@ -47,6 +39,7 @@ public:
     HeifTilePixels pixelsOf(const QImage &image, const QImage &deep, QRect area) const;
 
 private:
+    int workersTheRoomAllows(int tiles) const;
     HeifCodedTile codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const;
 
     const HeifVariant &m_variant;

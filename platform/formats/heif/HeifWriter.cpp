@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifWriter.h"
 
+#include "HeifAuxiliaryCoder.h"
 #include "HeifErrors.h"
 #include "HeifItemBoxes.h"
 #include "HeifLibrary.h"
@@ -124,6 +125,21 @@ HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, co
     return HeifImageHandle(handle);
 }
 
+// A picture coded ahead, handed to libheif as it would have coded it.
+HeifImageHandle HeifWriter::addedPrecoded(heif_context *context, const QImage &image, const QImage &deep,
+                                          const HeifCodedTile &coded) const
+{
+    const HeifEncoder precoded = HeifPrecodedEncoder::encoderFor(context, m_variant.compression);
+    setChroma(precoded.get());
+    std::optional<heif_color_profile_nclx> nclx;
+    const HeifEncodingOptions options = encodingOptions(nclx);
+    const HeifImage pixels = heifImageOf(image, deep, m_variant);
+    const HeifPrecodedEncoder::Handing handing(coded);
+    heif_image_handle *handle = nullptr;
+    checkEncoded(heif_context_encode_image(context, pixels.get(), precoded.get(), options.get(), &handle));
+    return HeifImageHandle(handle);
+}
+
 // The tiles are coded side by side first, then handed to libheif one by one as it
 // would code them, each with its pixels for the properties it gives a tile; only one
 // tile's pixels are held at a time beside the picture and the coded tiles.
@@ -132,7 +148,6 @@ HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image
     const HeifTileEncoder tileEncoder(m_variant);
     const QSize layout = tileEncoder.gridOf(image.size());
     const int columns = layout.width(), rows = layout.height();
-    requireRoomFor(tileEncoder.encodersPeak(image.size()));
     const std::vector<HeifCodedTile> coded = tileEncoder.coded(image, deep, quality);
 
     const HeifEncoder precoded = HeifPrecodedEncoder::encoderFor(context, m_variant.compression);
@@ -184,8 +199,10 @@ heif_item_id HeifWriter::addAuxiliary(heif_context *context, const heif_image_ha
                                       const HeifAuxiliaryPicture &picture)
 {
     const HeifAuxiliary &auxiliary = *picture.auxiliary;
-    const HeifImageHandle handle
-        = HeifWriter(*auxiliary.variant).added(context, picture.image, picture.deep, picture.quality);
+    const HeifWriter writer(*auxiliary.variant);
+    const HeifImageHandle handle = picture.coded.packets.empty()
+        ? writer.added(context, picture.image, picture.deep, picture.quality)
+        : writer.addedPrecoded(context, picture.image, picture.deep, picture.coded);
     const heif_item_id id = heif_image_handle_get_item_id(handle.get());
     checkEncoded(heif_context_add_item_reference(context, heif_fourcc('a', 'u', 'x', 'l'), id,
                                                  heif_image_handle_get_item_id(primary)));
@@ -229,8 +246,10 @@ QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int qual
                                                    int(extras.xmp.size())));
 
     QList<quint64> hidden;
-    for (const HeifAuxiliaryPicture &auxiliary : extras.auxiliaries)
-        hidden.append(addAuxiliary(context.get(), primary.get(), auxiliary));
+    if (extras.auxiliaries) {
+        for (const HeifAuxiliaryPicture &auxiliary : extras.auxiliaries->coded())
+            hidden.append(addAuxiliary(context.get(), primary.get(), auxiliary));
+    }
 
     QByteArray bytes;
     heif_writer writer{1, appended};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "HeifCodedPackets.h"
 #include "HeifHandles.h"
 #include "HeifVariant.h"
 
@@ -9,12 +10,16 @@
 
 #include <vector>
 
-// An auxiliary picture to write, as its variant says, at quality (ignored when lossless).
+class HeifAuxiliaryCoder;
+
+// An auxiliary picture to write, as its variant says, at quality (ignored when
+// lossless): as it was coded ahead of the file when it has packets.
 struct HeifAuxiliaryPicture
 {
     const HeifAuxiliary *auxiliary = nullptr;
     QImage image, deep;
     int quality = 0;
+    HeifCodedTile coded;
 };
 
 // What a file holds beside its primary picture; nothing by default.
@@ -22,7 +27,8 @@ struct HeifFileExtras
 {
     int thumbnailSide = 0; // a thumbnail made from the picture, this long; 0 for none
     QByteArray exif, xmp;
-    std::vector<HeifAuxiliaryPicture> auxiliaries;
+    // Asked for its pictures once the primary is coded; none when null.
+    HeifAuxiliaryCoder *auxiliaries = nullptr;
 };
 
 // Encodes pictures into HEIF files as the variant says: its codec, sampling, grid of
@@ -59,6 +65,8 @@ private:
     HeifEncoder encoderAt(heif_context *context, int quality) const;
     void setChroma(heif_encoder *encoder) const;
     HeifEncodingOptions encodingOptions(std::optional<heif_color_profile_nclx> &nclx) const;
+    HeifImageHandle addedPrecoded(heif_context *context, const QImage &image, const QImage &deep,
+                                  const HeifCodedTile &coded) const;
     HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
     static heif_item_id addAuxiliary(heif_context *context, const heif_image_handle *primary,
                                      const HeifAuxiliaryPicture &picture);

@@ -7,16 +7,12 @@
 // Through a volatile pointer, so that the compiler cannot drop an allocation nothing reads.
 static void *(*volatile const allocate)(size_t) = std::malloc;
 
-namespace {
-
 bool hasRoomFor(std::size_t bytes)
 {
     void *room = allocate(bytes);
     std::free(room);
     return room != nullptr;
 }
-
-} // namespace
 
 void requireRoomFor(std::size_t bytes)
 {

@@ -10,6 +10,9 @@
 // given back at once; where there is not that much, std::bad_alloc is thrown, and the
 // shortage is reported as such instead.
 void requireRoomFor(std::size_t bytes);
+// Whether that much could be taken now: for work that can be done by fewer workers
+// when it cannot.
+bool hasRoomFor(std::size_t bytes);
 
 // Whether a library's failure is most likely memory's: libraries report running out of
 // memory in their own threads or plug-ins as any other error (a damaged file, a failed
