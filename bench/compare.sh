@@ -13,6 +13,8 @@
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build/, configured as scripts/build does)
 #   RUNS=7 bench/compare.sh           (runs of each command; default 5)
+#   HEIF_48MP=yes bench/compare.sh    (HEIF also at 48 MP, a phone HEIC and an AVIF: a few
+#                                      minutes more)
 #   PEERS=yes bench/compare.sh        (with GraphicsMagick's and ImageMagick's swirls,
 #                                      installed when missing; without them, the default,
 #                                      the targets set against them print "not measured")
@@ -31,7 +33,7 @@ twist=90
 
 install_missing() {
     local missing=()
-    local wanted=(time libjxl-tools libheif-examples)
+    local wanted=(time libjxl-tools libheif-examples libavif-bin)
     [ "$peers" = none ] || wanted+=(graphicsmagick imagemagick)
     for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -263,19 +265,54 @@ END {
 
 # HEIC and AVIF, 4000 x 3000 made from the JPEG at heif-enc's default quality, and a 12 MP
 # HEIC laid out as a phone writes it (4032 x 3024 in 512-pixel tiles, an HDR gain map and
-# a depth map): the OK job against libheif's own tools decoding the file and encoding the
-# picture again at that quality (heif-convert, then heif-enc), the floor for a job that
-# must do both.
+# a depth map); with HEIF_48MP=yes also the phone HEIC at 48 MP (8064 x 6048) and a 48 MP
+# AVIF (8000 x 6000, written by avifenc: libheif refuses to write AVIF this large with
+# libaom 3.6.0, Debian 12's, and then the case is left out). The OK job against the
+# formats' own tools decoding the file and encoding the picture again at its quality, the
+# floor for a job that must do both: libheif's (heif-convert, then heif-enc at its default
+# quality, the file's), and for AVIF also libavif's (avifdec, then avifenc as 4:2:0 at the
+# quantizer whose file comes nearest the original's size: avifenc's default quantizers
+# write a file of another size, and 4:4:4 from PNG), at avifenc's default --jobs and with
+# -j all on both.
 heif_kinds=(heic avif phone)
-for kind in heic avif; do
-    heif-enc -q 50 -o "$work/original-$kind.$kind" "$work/original.jpg" >/dev/null
-done
-"$build/bench/make_phone_heic" 4032 3024 "$work/original-phone.heic"
+[ "${HEIF_48MP:-no}" = yes ] && heif_kinds+=(phone48 avif48)
 # heif_file KIND: the file of that kind, named by its own extension.
 heif_file() {
     local kind=$1
-    echo "original-$kind.${kind/phone/heic}"
+    case $kind in
+    avif*) echo "original-$kind.avif" ;;
+    *) echo "original-$kind.heic" ;;
+    esac
 }
+for kind in heic avif; do
+    heif-enc -q 50 -o "$work/$(heif_file "$kind")" "$work/original.jpg" >/dev/null
+done
+"$build/bench/make_phone_heic" 4032 3024 "$work/$(heif_file phone)"
+if [ "${HEIF_48MP:-no}" = yes ]; then
+    "$build/bench/make_phone_heic" 8064 6048 "$work/$(heif_file phone48)"
+    # As heif-enc -q 50 writes the 12 MP one: 4:2:0 at quantizer 28, about its size.
+    avifenc -j all -y 420 --min 28 --max 28 "$work/original-48mp.jpg" "$work/$(heif_file avif48)" >/dev/null
+    if ! heif-enc -A -q 50 -o "$work/probe.avif" "$work/original-48mp.jpg" >/dev/null 2>&1; then
+        echo "48 MP AVIF left out: this libheif does not write AVIF of 48 MP with its libaom" >&2
+        heif_kinds=(heic avif phone phone48)
+    fi
+fi
+# avif_quantizer FILE: the quantizer at which avifenc codes the decoded FILE nearest its size.
+avif_quantizer() {
+    local file=$1 best= best_miss=
+    avifdec "$work/$file" "$work/quantizer.png" >/dev/null
+    for quantizer in 16 20 24 28 32 36 40; do
+        avifenc -j all -y 420 --min "$quantizer" --max "$quantizer" "$work/quantizer.png" "$work/quantizer.avif" >/dev/null
+        local miss=$(($(stat -c %s "$work/quantizer.avif") - $(stat -c %s "$work/$file")))
+        miss=${miss#-}
+        if [ -z "$best" ] || [ "$miss" -lt "$best_miss" ]; then best=$quantizer best_miss=$miss; fi
+    done
+    echo "$best"
+}
+declare -A quantizer
+for kind in "${heif_kinds[@]}"; do
+    case $kind in avif*) quantizer[$kind]=$(avif_quantizer "$(heif_file "$kind")") ;; esac
+done
 : >"$work/results"
 for run in $(seq "$runs"); do
     echo "HEIF run $run of $runs" >&2
@@ -285,6 +322,14 @@ for run in $(seq "$runs"); do
         measure vorlix "$kind" "$build/bench/vorlix_ok_job" "$work/job-$file" "$twist"
         measure heif-tools "$kind" sh -c 'heif-convert "$1" "$2" >/dev/null && heif-enc -q 50 -o "$3" "$2" >/dev/null' \
             _ "$work/$file" "$work/decoded-$kind.png" "$work/tools-$file"
+        case $kind in
+        avif*)
+            measure libavif "$kind" sh -c 'avifdec "$1" "$2" >/dev/null && avifenc -y 420 --min "$4" --max "$4" "$2" "$3" >/dev/null' \
+                _ "$work/$file" "$work/decoded-$kind.png" "$work/libavif-$file" "${quantizer[$kind]}"
+            measure libavif-j-all "$kind" sh -c 'avifdec -j all "$1" "$2" >/dev/null && avifenc -j all -y 420 --min "$4" --max "$4" "$2" "$3" >/dev/null' \
+                _ "$work/$file" "$work/decoded-$kind.png" "$work/libavif-$file" "${quantizer[$kind]}"
+            ;;
+        esac
     done
 done
 # heif_median TOOL CASE FIELD: the median of that field over the runs.
@@ -293,12 +338,18 @@ heif_median() {
         | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 echo
-echo "HEIF 4000 x 3000 and a 12 MP phone HEIC, medians: the OK job against heif-convert + heif-enc of the same file"
+echo "HEIF, medians: the OK job against the formats' own tools decoding and encoding the same file (target: OK-exit / tools <= 0.80 x, peak / tools <= 1.20 x)"
 for kind in "${heif_kinds[@]}"; do
-    ok=$(heif_median vorlix "$kind" 7) tools=$(heif_median heif-tools "$kind" 3)
-    peak=$(heif_median vorlix "$kind" 5) tools_peak=$(heif_median heif-tools "$kind" 5)
-    printf '  %-5s OK-exit %6.2f s, whole %6.2f s, cpu %6.2f s, peak %5.0f MiB; tools %6.2f s, cpu %6.2f s, peak %5.0f MiB; OK-exit / tools %5.2f x, peak / tools %5.2f x\n' \
-        "$kind" "$ok" "$(heif_median vorlix "$kind" 3)" "$(heif_median vorlix "$kind" 4)" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" \
-        "$tools" "$(heif_median heif-tools "$kind" 4)" "$(awk -v p="$tools_peak" 'BEGIN { print p / 1024 }')" \
-        "$(awk -v a="$ok" -v b="$tools" 'BEGIN { print a / b }')" "$(awk -v a="$peak" -v b="$tools_peak" 'BEGIN { print a / b }')"
+    [ -n "$kind" ] || continue
+    ok=$(heif_median vorlix "$kind" 7) peak=$(heif_median vorlix "$kind" 5)
+    printf '  %-7s Vorlix OK-exit %6.2f s, whole %6.2f s, cpu %6.2f s, peak %5.0f MiB\n' "$kind" "$ok" \
+        "$(heif_median vorlix "$kind" 3)" "$(heif_median vorlix "$kind" 4)" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')"
+    for tool in heif-tools libavif libavif-j-all; do
+        grep -q "^$tool $kind " "$work/results" || continue
+        tools=$(heif_median "$tool" "$kind" 3) tools_peak=$(heif_median "$tool" "$kind" 5)
+        printf '          %-13s %6.2f s, cpu %6.2f s, peak %5.0f MiB%s: OK-exit / tools %5.2f x, peak / tools %5.2f x\n' \
+            "$tool" "$tools" "$(heif_median "$tool" "$kind" 4)" "$(awk -v p="$tools_peak" 'BEGIN { print p / 1024 }')" \
+            "$([ "$tool" = heif-tools ] || echo ", quantizer ${quantizer[$kind]}")" \
+            "$(awk -v a="$ok" -v b="$tools" 'BEGIN { print a / b }')" "$(awk -v a="$peak" -v b="$tools_peak" 'BEGIN { print a / b }')"
+    done
 done
