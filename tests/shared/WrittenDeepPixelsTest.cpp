@@ -63,11 +63,11 @@ class WrittenDeepPixelsRule : public ::testing::TestWithParam<Case>
 
 TEST_P(WrittenDeepPixelsRule, KeepsTheDeepPixelOnlyWhereItStillRoundsToTheWorkingColour)
 {
-    const QImage written = WrittenDeepPixels(GetParam().working(), GetParam().deep()).picture();
+    const WrittenDeepPixels written(GetParam().working(), GetParam().deep());
 
-    ASSERT_EQ(written.format(), QImage::Format_RGBA64);
-    ASSERT_EQ(written.size(), QSize(int(GetParam().written.size()), 1));
-    const auto *row = reinterpret_cast<const QRgba64 *>(written.constScanLine(0));
+    ASSERT_EQ(QSize(written.width(), written.height()), QSize(int(GetParam().written.size()), 1));
+    std::vector<QRgba64> row(GetParam().written.size());
+    written.readRow(0, row.data());
     for (size_t x = 0; x < GetParam().written.size(); ++x)
         ASSERT_EQ(channels(row[x]), channels(GetParam().written[x])) << "first difference at (" << x << ", 0)";
 }

@@ -45,13 +45,3 @@ void WrittenDeepPixels::readRow(int y, QRgba64 *out) const
         out[x] = deepRow && reducedDeepPixel(m_deep, deepRow, x) == colours[x] ? widePixel(m_deep, deepRow, x)
                                                                                : QRgba64::fromArgb32(colours[x]);
 }
-
-QImage WrittenDeepPixels::picture() const
-{
-    QImage wide(m_working.size(), QImage::Format_RGBA64);
-    if (wide.isNull() && !m_working.isNull())
-        throw std::bad_alloc();
-    for (int y = 0; y < height(); ++y)
-        readRow(y, reinterpret_cast<QRgba64 *>(wide.scanLine(y)));
-    return wide;
-}

@@ -23,8 +23,6 @@ public:
     int height() const { return m_working.height(); }
     // Row y's pixels, width() of them, into out.
     void readRow(int y, QRgba64 *out) const;
-    // The whole picture as RGBA64.
-    QImage picture() const;
 
 private:
     QImage m_working;
