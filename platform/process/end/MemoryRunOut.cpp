@@ -16,6 +16,7 @@
 namespace {
 
 std::optional<RuntimeError> stageReport;
+std::atomic_bool failureSaid{false};
 int argumentCount = 0;
 char **arguments = nullptr;
 
@@ -75,11 +76,19 @@ void endForWantOfMemory()
     if (ending.test_and_set())
         for (;;)
             ::pause();
-    if (stageReport)
+    if (failureSaid) {
+        // The one line is out already.
+    } else if (stageReport) {
         writeRuntimeErrorLine(*stageReport);
-    else
+    } else {
         writeLineFromArguments();
+    }
     endAtOnce(1);
+}
+
+void failureAlreadySaid()
+{
+    failureSaid = true;
 }
 
 void endUncaughtExceptions(int argc, char **argv)

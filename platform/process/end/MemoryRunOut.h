@@ -10,7 +10,12 @@
 void reportWhenMemoryRunsOut(const RuntimeError &report);
 
 // Writes the stage's line, removes a save's temporary file and ends with status 1.
+// Once the run's failure has had its line, it ends without a second one.
 [[noreturn]] void endForWantOfMemory();
+
+// The run's failure has had its line: memory running out after it, in the box that
+// shows it, ends the program without saying it again.
+void failureAlreadySaid();
 
 // From now on std::terminate ends as endForWantOfMemory for a std::bad_alloc, and by
 // abort, without a word of its own, for anything else. First of all in main: until a

@@ -4,6 +4,7 @@
 #include "EndAtOnce.h"
 #include "LibraryChatterSilenced.h"
 #include "MemoryReserve.h"
+#include "MemoryRunOut.h"
 #include "ReportDeadline.h"
 #include "UsageText.h"
 
@@ -86,6 +87,9 @@ void prepareReports()
 void ReportRuntimeError(const RuntimeError &error)
 {
     writeRuntimeErrorLine(error);
+    // Memory may still run out under the box, in a thread Qt fails to start or an
+    // allocation nothing catches: the line just written stays the only one.
+    failureAlreadySaid();
     if (error.hasUsageHint()) {
         std::fputs(usageText().toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
