@@ -34,6 +34,7 @@ int RunDialog(frmVorlix &form, const QString &commandLine)
     } catch (const std::bad_alloc &) {
         // The job reports its own; this is the dialog failing while it waits, before any write.
         writeRuntimeErrorLine(noMemoryForDialog);
+        failureAlreadySaid();
         return 1;
     }
 }
