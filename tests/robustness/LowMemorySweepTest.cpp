@@ -200,10 +200,7 @@ protected:
             pressOkAfter(filter, {QStringLiteral("End")}, deadline);
             return dismissReport(filter, deadline);
         } catch (const std::runtime_error &) {
-            // Ended without the window waited for: it had none to show, or could not.
-            if (filter.isRunning())
-                throw;
-            return filter.waitForExit(deadline);
+            return exitAfterFailedStep(filter, deadline);
         }
     }
 

@@ -86,9 +86,7 @@ FilterExit exitAfterReport(SpawnedFilter &filter, QDeadlineTimer deadline)
     try {
         return dismissReport(filter, deadline);
     } catch (const std::runtime_error &) {
-        if (filter.isRunning())
-            throw;
-        return filter.waitForExit(deadline);
+        return exitAfterFailedStep(filter, deadline);
     }
 }
 
