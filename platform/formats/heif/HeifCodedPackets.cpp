@@ -57,7 +57,7 @@ void appendNalUnits(QByteArrayView data, std::vector<QByteArray> &packets)
 
 } // namespace
 
-HeifCodedTile packetsOfPrimary(const QByteArray &file, heif_compression_format compression)
+HeifCodedPicture packetsOfPrimary(const QByteArray &file, heif_compression_format compression)
 {
     const HeifContext context(heif_context_alloc());
     if (!context)
@@ -73,7 +73,7 @@ HeifCodedTile packetsOfPrimary(const QByteArray &file, heif_compression_format c
     const std::unique_ptr<uint8_t, decltype(released)> owned(data, released);
     const QByteArrayView itemData(data, qsizetype(size));
 
-    HeifCodedTile tile;
+    HeifCodedPicture tile;
     if (compression != heif_compression_HEVC) {
         tile.packets.emplace_back(itemData.toByteArray());
         return tile;

@@ -16,12 +16,12 @@ constexpr const char *IdName = "vorlix-precoded";
 // Below every real encoder's, so that libheif never offers it in their place.
 constexpr int LowestPriority = 0;
 
-thread_local const HeifCodedTile *handed = nullptr;
+thread_local const HeifCodedPicture *handed = nullptr;
 
 struct Instance
 {
     heif_chroma chroma = heif_chroma_420;
-    const HeifCodedTile *tile = nullptr;
+    const HeifCodedPicture *tile = nullptr;
     size_t next = 0;
 };
 
@@ -193,7 +193,7 @@ HeifEncoder HeifPrecodedEncoder::encoderFor(heif_context *context, heif_compress
     return HeifEncoder(encoder);
 }
 
-HeifPrecodedEncoder::Handing::Handing(const HeifCodedTile &tile)
+HeifPrecodedEncoder::Handing::Handing(const HeifCodedPicture &tile)
 {
     handed = &tile;
 }

@@ -19,7 +19,7 @@ public:
     class Handing
     {
     public:
-        explicit Handing(const HeifCodedTile &tile);
+        explicit Handing(const HeifCodedPicture &tile);
         ~Handing();
         Handing(const Handing &) = delete;
         Handing &operator=(const Handing &) = delete;

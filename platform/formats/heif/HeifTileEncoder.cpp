@@ -74,20 +74,20 @@ HeifTilePixels HeifTileEncoder::pixelsOf(const QImage &image, const QImage &deep
     return tile;
 }
 
-HeifCodedTile HeifTileEncoder::codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const
+HeifCodedPicture HeifTileEncoder::codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const
 {
     const HeifTilePixels tile = pixelsOf(image, deep, area);
     const QByteArray file = HeifWriter(m_tileVariant, m_threadsAWorker).encoded(tile.image, tile.deep, quality);
     return packetsOfPrimary(file, m_variant.compression);
 }
 
-std::vector<HeifCodedTile> HeifTileEncoder::coded(const QImage &image, const QImage &deep, int quality) const
+std::vector<HeifCodedPicture> HeifTileEncoder::coded(const QImage &image, const QImage &deep, int quality) const
 {
     const QSize grid = gridOf(image.size());
     const int columns = grid.width();
     const int count = columns * grid.height();
     const int workers = workersTheRoomAllows(count);
-    std::vector<HeifCodedTile> tiles(static_cast<size_t>(count));
+    std::vector<HeifCodedPicture> tiles(static_cast<size_t>(count));
     std::vector<std::exception_ptr> failures(tiles.size());
     std::atomic<int> next{0};
     const auto work = [&] {

@@ -29,7 +29,7 @@ public:
 
     // The grid's tiles row by row, each at quality (ignored when lossless), on as many
     // workers as there is room for; std::bad_alloc when there is not for one.
-    std::vector<HeifCodedTile> coded(const QImage &image, const QImage &deep, int quality) const;
+    std::vector<HeifCodedPicture> coded(const QImage &image, const QImage &deep, int quality) const;
 
     // How many columns and rows of tiles a picture of the size takes.
     QSize gridOf(QSize picture) const;
@@ -40,7 +40,7 @@ public:
 
 private:
     int workersTheRoomAllows(int tiles) const;
-    HeifCodedTile codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const;
+    HeifCodedPicture codedTile(const QImage &image, const QImage &deep, QRect area, int quality) const;
 
     const HeifVariant &m_variant;
     HeifVariant m_tileVariant;

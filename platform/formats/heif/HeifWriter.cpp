@@ -127,7 +127,7 @@ HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, co
 
 // A picture coded ahead, handed to libheif as it would have coded it.
 HeifImageHandle HeifWriter::addedPrecoded(heif_context *context, const QImage &image, const QImage &deep,
-                                          const HeifCodedTile &coded) const
+                                          const HeifCodedPicture &coded) const
 {
     const HeifEncoder precoded = HeifPrecodedEncoder::encoderFor(context, m_variant.compression);
     setChroma(precoded.get());
@@ -148,7 +148,7 @@ HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image
     const HeifTileEncoder tileEncoder(m_variant);
     const QSize layout = tileEncoder.gridOf(image.size());
     const int columns = layout.width(), rows = layout.height();
-    const std::vector<HeifCodedTile> coded = tileEncoder.coded(image, deep, quality);
+    const std::vector<HeifCodedPicture> coded = tileEncoder.coded(image, deep, quality);
 
     const HeifEncoder precoded = HeifPrecodedEncoder::encoderFor(context, m_variant.compression);
     setChroma(precoded.get());

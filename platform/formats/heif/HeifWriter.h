@@ -19,7 +19,7 @@ struct HeifAuxiliaryPicture
     const HeifAuxiliary *auxiliary = nullptr;
     QImage image, deep;
     int quality = 0;
-    HeifCodedTile coded;
+    HeifCodedPicture coded;
 };
 
 // What a file holds beside its primary picture; nothing by default.
@@ -66,7 +66,7 @@ private:
     void setChroma(heif_encoder *encoder) const;
     HeifEncodingOptions encodingOptions(std::optional<heif_color_profile_nclx> &nclx) const;
     HeifImageHandle addedPrecoded(heif_context *context, const QImage &image, const QImage &deep,
-                                  const HeifCodedTile &coded) const;
+                                  const HeifCodedPicture &coded) const;
     HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
     static heif_item_id addAuxiliary(heif_context *context, const heif_image_handle *primary,
                                      const HeifAuxiliaryPicture &picture);

@@ -25,9 +25,9 @@ TEST_P(HeifTileEncoderRefused, CodesEveryTileAsWithAllItsThreads)
 {
     const QImage picture = photoLikePicture(700, 300);
     const HeifVariant variant = gridOfSmallTiles();
-    const std::vector<HeifCodedTile> expected = HeifTileEncoder(variant).coded(picture, QImage(), 50);
+    const std::vector<HeifCodedPicture> expected = HeifTileEncoder(variant).coded(picture, QImage(), 50);
     const ThreadsStartedBy refusing(startingOnly(GetParam()));
-    const std::vector<HeifCodedTile> coded = HeifTileEncoder(variant).coded(picture, QImage(), 50);
+    const std::vector<HeifCodedPicture> coded = HeifTileEncoder(variant).coded(picture, QImage(), 50);
     ASSERT_EQ(expected.size(), 6u);
     ASSERT_EQ(coded.size(), expected.size());
     for (size_t tile = 0; tile < expected.size(); ++tile) {
