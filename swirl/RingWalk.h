@@ -8,10 +8,10 @@
 #include "SwirlGeometry.h"
 #include "ThreadGroup.h"
 #include "TurnedRing.h"
+#include "UsableCores.h"
 
 #include <functional>
 #include <span>
-#include <thread>
 #include <vector>
 
 // The swirl itself: walks the disc of Source ring by ring from the rim inward, turns
@@ -27,8 +27,7 @@ public:
     // thread for each of bands bands of destination rows (0: as many as suit threads;
     // 1: on the calling thread), where the samples land worked out ahead on the others.
     // Threads the system refuses are done without: the walk goes on with those it has.
-    RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads = std::thread::hardware_concurrency(),
-             unsigned bands = 0);
+    RingWalk(const Surface &Source, Surface &Dest, double angle, unsigned threads = usableCores(), unsigned bands = 0);
 
     const SwirlGeometry &geometry() const { return m_geometry; }
 

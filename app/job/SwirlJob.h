@@ -3,12 +3,12 @@
 
 #include "Picture.h"
 #include "Surface.h"
+#include "UsableCores.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <thread>
 
 // What OK does to the picture, with no widget: the ring walk from the source surface
 // into the destination, the deep pixels and the auxiliary pictures (each at its own
@@ -33,12 +33,11 @@ struct SwirlJobSteps
     std::function<void(const std::function<void()> &)> runRest = [](const std::function<void()> &rest) { rest(); };
     // Writes the result: over the file, or into memory.
     std::function<void(const Picture &)> save;
-    unsigned threads = std::thread::hardware_concurrency();
+    unsigned threads = usableCores();
 };
 
 void runSwirlJob(const Surface &source, Surface &dest, double angle, const SwirlJobSteps &steps);
 
 // The job on a picture in memory: the bytes OK would write for it at the twist angle.
 // path only names the file in messages. Throws RuntimeError as the save would.
-QByteArray encodedAfterSwirl(Picture picture, double angle, const QString &path,
-                             unsigned threads = std::thread::hardware_concurrency());
+QByteArray encodedAfterSwirl(Picture picture, double angle, const QString &path, unsigned threads = usableCores());

@@ -2,13 +2,12 @@
 #pragma once
 
 #include "ThreadGroup.h"
+#include "UsableCores.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <zlib.h>
-
-#include <thread>
 
 // Input is cut into chunks of this many bytes, each compressed on its own.
 inline constexpr qsizetype DeflateChunkBytes = 256 * 1024;
@@ -22,4 +21,4 @@ inline constexpr qsizetype DeflateChunkBytes = 256 * 1024;
 // would have reached back across a chunk's start further than its dictionary. Threads
 // the system refuses are done without. Throws std::bad_alloc.
 QByteArray parallelDeflate(QByteArrayView input, int level, int strategy = Z_DEFAULT_STRATEGY,
-                           unsigned threads = std::thread::hardware_concurrency());
+                           unsigned threads = usableCores());

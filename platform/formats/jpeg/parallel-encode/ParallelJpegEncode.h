@@ -3,10 +3,9 @@
 
 #include "JpegEncodeJob.h"
 #include "ThreadGroup.h"
+#include "UsableCores.h"
 
 #include <QByteArray>
-
-#include <thread>
 
 // The file libjpeg writes for job with jpeg_start_compress, jpeg_write_scanlines and
 // jpeg_finish_compress on one thread, byte for byte, made on up to threads threads
@@ -18,4 +17,4 @@
 // counted, libjpeg makes the optimal tables from the sums and writes the header, and
 // the strips are coded and joined. Other files are written by libjpeg alone. Threads
 // the system refuses are done without. Throws EncodeFailure, or std::bad_alloc.
-QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads = std::thread::hardware_concurrency());
+QByteArray parallelJpegEncode(const JpegEncodeJob &job, unsigned threads = usableCores());
