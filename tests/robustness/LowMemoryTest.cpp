@@ -167,7 +167,10 @@ TEST_P(LowMemory, SaysSoAndLeavesThePictureAlone)
 // before it starts), the second surface's own copy of it (16 MB), the flag map (6 MB
 // on huge-page bounds), the encoded file's buffers, and a palette picture's index
 // rows and buffers, which need less: its window lies between the flag map's and
-// what the whole save takes.
+// what the whole save takes. The walk takes more with every core the program may run
+// on, so the two save rows are set for a machine of one or two cores, where the whole
+// save fits within a few MiB; with more cores the walk runs out first, which they
+// take as well.
 INSTANTIATE_TEST_SUITE_P(
     Sweep, LowMemory,
     ::testing::Values(
@@ -179,10 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("there is not enough memory to open it")},
         MemoryRow{"FlagMap", largePng, From::DialogShown, 3 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
                   QStringLiteral("there is not enough memory to swirl it")},
-        MemoryRow{"Encode", largePng, From::DialogShown, 24 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
+        MemoryRow{"Encode", largePng, From::DialogShown, 8 * MiB, QStringLiteral("vorlix: cannot save '%1': "),
                   QStringLiteral("there is not enough memory to save it"),
                   QStringLiteral("there is not enough memory to swirl it")},
-        MemoryRow{"EncodeOfAPalettePicture", largePalettePng, From::DialogShown, 16 * MiB,
+        MemoryRow{"EncodeOfAPalettePicture", largePalettePng, From::DialogShown, 7 * MiB,
                   QStringLiteral("vorlix: cannot save '%1': "), QStringLiteral("there is not enough memory to save it"),
                   QStringLiteral("there is not enough memory to swirl it")}),
     [](const ::testing::TestParamInfo<MemoryRow> &info) { return std::string(info.param.name); });
