@@ -291,7 +291,7 @@ void frmVorlix::swirlAndSave(const double &Angle)
         return result;
     };
     const auto runRest = [&](const std::function<void()> &rest) {
-        runBesideEvents([&] {
+        runBesideEvents("vorlix-save", [&] {
             sourcePixels = QImage();
             rest();
         });

@@ -161,6 +161,17 @@ qint64 SpawnedFilter::peakAddressSpace() const
     return statusSize(m_pid, "VmPeak:");
 }
 
+bool SpawnedFilter::hasThreadNamed(const QByteArray &name) const
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(m_pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return true;
+    }
+    return false;
+}
+
 void SpawnedFilter::limitAddressSpace(qint64 bytes) const
 {
     const rlimit value{rlim_t(bytes), rlim_t(bytes)};

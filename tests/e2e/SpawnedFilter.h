@@ -71,6 +71,8 @@ public:
     qint64 addressSpace() const;
     // The most address space it has held so far: what a limit from the start must allow.
     qint64 peakAddressSpace() const;
+    // Whether one of the program's threads is named name now (as /proc shows it).
+    bool hasThreadNamed(const QByteArray &name) const;
     // Limits the running program's address space to bytes from now on.
     void limitAddressSpace(qint64 bytes) const;
     pid_t pid() const { return m_pid; }

@@ -116,19 +116,18 @@ void walk(Scene &scene)
     pressOk(scene);
 }
 
-// The walk lets the source surface go before the save begins to encode: the program
-// holds a picture's worth of address space less.
+// Once the walk is over the save runs on a thread of its own, named for it, and
+// encodes in memory before it makes the temporary file. On a fast machine the encode
+// may be over before the test first looks, and the signal then finds the save in its
+// write, still before the rename the held lock keeps back. Memory and address space
+// told the encode only on a machine of many cores, where the walk's threads ending
+// freed a picture's worth; with few, the encode's first allocations hid the source's
+// going.
 void encode(Scene &scene)
 {
     scene.heldLock = lockPicture(scene);
     pressOk(scene);
-    const qint64 pictureBytes = qint64(PictureSize.width()) * PictureSize.height() * 4;
-    qint64 highest = 0;
-    waitUntil(scene, "the encode", [&] {
-        const qint64 now = scene.filter.addressSpace();
-        highest = std::max(highest, now);
-        return now > 0 && now < highest - pictureBytes * 3 / 4;
-    });
+    waitUntil(scene, "the save", [&] { return scene.filter.hasThreadNamed("vorlix-save"); });
 }
 
 // The temporary file has just been made: the program is stopped there, for the signal

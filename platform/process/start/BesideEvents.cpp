@@ -5,12 +5,15 @@
 
 #include <exception>
 
-void runBesideEvents(const std::function<void()> &job)
+#include <pthread.h>
+
+void runBesideEvents(const char *threadName, const std::function<void()> &job)
 {
     QEventLoop loop;
     std::exception_ptr failure;
     ThreadGroup worker;
     const bool started = worker.start([&] {
+        ::pthread_setname_np(::pthread_self(), threadName);
         try {
             job();
         } catch (...) {
