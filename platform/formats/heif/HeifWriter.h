@@ -3,6 +3,7 @@
 
 #include "HeifCodedPackets.h"
 #include "HeifHandles.h"
+#include "HeifPixels.h"
 #include "HeifVariant.h"
 
 #include <QByteArray>
@@ -41,11 +42,12 @@ public:
 
     // A whole file holding the picture (eight bits a channel, and its deep pixels when
     // the variant is deeper) as its primary image at quality (ignored when lossless),
-    // and the extras.
-    QByteArray encoded(const QImage &image, const QImage &deep, int quality, const HeifFileExtras &extras = {}) const;
+    // and the extras. Pixels handed over (moved in) go once libheif has its own copy.
+    QByteArray encoded(QImage image, QImage deep, int quality, const HeifFileExtras &extras = {}) const;
 
-    // The picture coded into context as one item, or as the variant's grid of tiles.
-    HeifImageHandle added(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
+    // The picture coded into context as one item, or as the variant's grid of tiles;
+    // pixels handed over go as they are for encoded().
+    HeifImageHandle added(heif_context *context, QImage image, QImage deep, int quality) const;
 
     // The most the encoder takes for one picture of the size.
     size_t encoderPeak(QSize size) const;
@@ -70,8 +72,9 @@ private:
     HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
     static heif_item_id addAuxiliary(heif_context *context, const heif_image_handle *primary,
                                      const HeifAuxiliaryPicture &picture);
-    void addThumbnail(heif_context *context, const heif_image_handle *primary, const QImage &image, const QImage &deep,
-                      int side, int quality) const;
+    HeifPixels thumbnailPixels(const QImage &image, const QImage &deep, int side) const;
+    void addThumbnail(heif_context *context, const heif_image_handle *primary, const HeifPixels &small, int side,
+                      int quality) const;
 
     const HeifVariant &m_variant;
     int m_encoderThreads;
