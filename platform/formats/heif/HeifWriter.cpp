@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifWriter.h"
 
+#include "AddressSpaceShare.h"
 #include "HeifAuxiliaryCoder.h"
 #include "HeifErrors.h"
 #include "HeifItemBoxes.h"
@@ -47,6 +48,9 @@ heif_error appended(heif_context *, const void *data, size_t size, void *bytes)
 HeifWriter::HeifWriter(const HeifVariant &variant, int encoderThreads)
     : m_variant(variant)
     , m_encoderThreads(encoderThreads > 0 ? encoderThreads : heifThreadCount())
+    , m_hevcPoolThreads(encoderThreads > 0 ? encoderThreads
+                                           : int(threadsTheAddressSpaceAllows(HevcThreadsACore
+                                                                              * unsigned(QThread::idealThreadCount()))))
 { }
 
 void HeifWriter::setChroma(heif_encoder *encoder) const
@@ -72,7 +76,8 @@ HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
     // the AV1 encoder takes a count.
     const int threads = m_encoderThreads;
     if (m_variant.compression == heif_compression_HEVC) {
-        checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:pools", QByteArray::number(threads).constData()));
+        checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:pools",
+                                                       QByteArray::number(m_hevcPoolThreads).constData()));
         if (threads < QThread::idealThreadCount())
             checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1"));
     }
@@ -104,8 +109,10 @@ size_t HeifWriter::encoderPeak(QSize size) const
 {
     const size_t pixels = size_t(size.width()) * size_t(size.height());
     const size_t bytesAPixel = m_variant.bitDepth > 8 ? 2 * EncoderBytesAPixel : EncoderBytesAPixel;
-    const size_t fixedBytes = m_variant.compression == heif_compression_AV1 ? Av1EncoderFixedBytes : 0;
-    return pixels * bytesAPixel + fixedBytes + size_t(m_encoderThreads) * EncoderBytesAThread;
+    const bool hevc = m_variant.compression == heif_compression_HEVC;
+    const size_t fixedBytes = hevc ? 0 : Av1EncoderFixedBytes;
+    return pixels * bytesAPixel + fixedBytes
+        + size_t(hevc ? m_hevcPoolThreads : m_encoderThreads) * EncoderBytesAThread;
 }
 
 HeifImageHandle HeifWriter::added(heif_context *context, QImage image, QImage deep, int quality) const

@@ -33,8 +33,8 @@ struct HeifFileExtras
 };
 
 // Encodes pictures into HEIF files as the variant says: its codec, sampling, grid of
-// tiles, and lossless or at a quality, each picture on encoderThreads threads (on every
-// core the encoder can use for 0).
+// tiles, and lossless or at a quality, each picture on encoderThreads threads (for 0, on
+// every core the encoder can use, with the pool of a writer that has them to itself).
 class HeifWriter
 {
 public:
@@ -63,6 +63,10 @@ private:
     // them: 146 MiB in all at 1000 x 1000, 244 MiB at 1500 x 1500, where 2000 x 1500
     // takes 71 MiB (libaom 3.6, one thread).
     static constexpr size_t Av1EncoderFixedBytes = size_t(160) << 20;
+    // x265 leaves cores idle while a picture's rows of blocks wait on the rows above
+    // them: with three threads a core in its pool, a 12 MP HEIC on five cores codes in
+    // 1.8 s where one a core took 3.5 s, for 12 MiB more.
+    static constexpr unsigned HevcThreadsACore = 3;
 
     HeifEncoder encoderAt(heif_context *context, int quality) const;
     void setChroma(heif_encoder *encoder) const;
@@ -78,4 +82,5 @@ private:
 
     const HeifVariant &m_variant;
     int m_encoderThreads;
+    int m_hevcPoolThreads;
 };
