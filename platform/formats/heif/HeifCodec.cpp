@@ -9,10 +9,8 @@
 #include "HeifLibrary.h"
 #include "HeifPictureReader.h"
 #include "HeifQuality.h"
-#include "HeifQualitySearch.h"
 #include "HeifVariant.h"
 #include "HeifWriter.h"
-#include "LibraryRoom.h"
 #include "MetadataContainers.h"
 #include "PictureMetadata.h"
 
@@ -89,11 +87,6 @@ Picture HeifCodec::decode(const QByteArray &file) const
     picture.image = std::move(read.pixels.image);
     picture.deep = std::move(read.pixels.deep);
     readHeifAuxiliaries(file, brands, context.get(), handle.get(), picture, *variant);
-    // Room is left beside the search for the dialog's second copy of the picture, the
-    // swirl's flag map and its deep pixels, swirled into copies of their own.
-    if (!variant->lossless)
-        variant->qualitySearch = std::make_shared<HeifQualitySearch>(
-            *variant, size_t(3 * picture.image.sizeInBytes() + 2 * picture.deep.sizeInBytes()) + ShortOfMemoryMargin);
     picture.kind.variant = std::move(variant);
     return picture;
 }
@@ -124,9 +117,7 @@ void HeifCodec::encodeHandedOver(Picture picture, ByteSink &sink) const
         }
     }
     HeifAuxiliaryCoder auxiliaryCoder(std::move(auxiliaries), HeifWriter(variant).encoderPeak(size));
-    int quality = 0;
-    if (!variant.lossless)
-        quality = variant.qualitySearch ? variant.qualitySearch->quality() : estimatedQuality(variant);
+    const int quality = variant.lossless ? 0 : estimatedQuality(variant);
     HeifFileExtras extras{0, exifForResult(variant.exif, size), xmpForResult(variant.xmp), &auxiliaryCoder};
     // A thumbnail no smaller than the picture, or one a few pixels thin (as a damaged
     // file may declare), would show nothing the picture does not: then none is made.

@@ -44,7 +44,7 @@ void takeQualitySample(const QImage &image, const QImage &deep, HeifVariant &var
     variant.qualitySampleShare = double(sample.width()) * sample.height() / (double(whole.width()) * whole.height());
 }
 
-int estimatedQuality(const HeifVariant &variant, const std::atomic<bool> *stop)
+int estimatedQuality(const HeifVariant &variant)
 {
     if (variant.codedBytes <= 0 || variant.qualitySample.isNull())
         return DefaultQuality;
@@ -54,8 +54,6 @@ int estimatedQuality(const HeifVariant &variant, const std::atomic<bool> *stop)
     single.gridTile = QSize();
     const HeifWriter writer(single);
     const auto bytesAt = [&](double quality) {
-        if (stop && *stop)
-            throw QualitySearchStopped();
         return codedPrimary(writer.encoded(variant.qualitySample, variant.qualitySampleDeep, int(quality))).codedBytes;
     };
     return int(sizeMatchedSetting(QualitySetting, double(variant.codedBytes) * variant.qualitySampleShare, bytesAt));

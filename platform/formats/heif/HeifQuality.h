@@ -3,17 +3,11 @@
 
 #include "HeifVariant.h"
 
-#include <atomic>
-
 // Keeps a middle part of the picture as it was read (the whole of a small picture) in
 // the variant, for estimatedQuality.
 void takeQualitySample(const QImage &image, const QImage &deep, HeifVariant &variant);
 
 // The encoder quality at which the sample's coded data comes closest to its share of
 // the size the file's own had: HEVC and AV1 keep no quality setting in the file, so it is
-// found by encoding. Between its encodes the search gives up, with QualitySearchStopped,
-// once stop (when given) is set.
-int estimatedQuality(const HeifVariant &variant, const std::atomic<bool> *stop = nullptr);
-
-struct QualitySearchStopped
-{ };
+// found by encoding.
+int estimatedQuality(const HeifVariant &variant);

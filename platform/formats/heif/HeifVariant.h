@@ -11,7 +11,6 @@
 #include <vector>
 
 struct HeifVariant;
-class HeifQualitySearch;
 
 // A metadata item of a picture (by its 'cdsc' reference), as it was: its item type
 // ("Exif", "mime", "uri "), its content type, and its bytes.
@@ -62,9 +61,6 @@ struct HeifVariant : FormatVariant
     // swirled picture, richer in detail at its centre, would ask a lower one.
     QImage qualitySample, qualitySampleDeep;
     double qualitySampleShare = 1;
-    // The search for the quality a lossy primary is saved at, begun as the file was
-    // read; null for an auxiliary picture, whose quality is searched at the save.
-    std::shared_ptr<HeifQualitySearch> qualitySearch;
 
     // The primary's auxiliary pictures other than its alpha, in the order the
     // picture's own auxiliary pictures come.
