@@ -288,6 +288,9 @@ void frmVorlix::swirlAndSave(const double &Angle)
         Source->setPicture(QImage());
         Picture result = m_picture;
         result.image = Dest->Image();
+        // The save holds the swirled pixels alone, so that an encoder that turns them
+        // into a library's own form can let them go.
+        Dest->setPicture(QImage());
         return result;
     };
     const auto runRest = [&](const std::function<void()> &rest) {
@@ -299,9 +302,9 @@ void frmVorlix::swirlAndSave(const double &Angle)
     // The save runs beside the dialog's events, which stay disabled: the window still
     // repaints and answers the window manager, and the strip shows the save's steps.
     // The dialog ends only after the save, and unlocks just before, as the job did.
-    const auto save = [this](const Picture &result) {
+    const auto save = [this](Picture result) {
         SavePicture(
-            result, PicturePath,
+            std::move(result), PicturePath,
             [this] { QMetaObject::invokeMethod(this, [this] { showProgress(EncodedShare); }, Qt::QueuedConnection); },
             m_oldPicture);
     };

@@ -21,7 +21,7 @@ void runSwirlJob(const Surface &source, Surface &dest, double angle, const Swirl
         result.deep = swirlDeepPixels(result.deep, angle);
         for (QImage &auxiliary : result.auxiliary)
             auxiliary = swirlDeepPixels(auxiliary, angle);
-        steps.save(result);
+        steps.save(std::move(result));
     });
 }
 

@@ -31,8 +31,8 @@ struct SwirlJobSteps
     // which take a while: on the calling thread unless the caller has a better place
     // for it.
     std::function<void(const std::function<void()> &)> runRest = [](const std::function<void()> &rest) { rest(); };
-    // Writes the result: over the file, or into memory.
-    std::function<void(const Picture &)> save;
+    // Writes the result, handed over: over the file, or into memory.
+    std::function<void(Picture)> save;
     unsigned threads = usableCores();
 };
 

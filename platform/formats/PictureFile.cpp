@@ -141,14 +141,14 @@ QByteArray encodePicture(const Picture &picture, const QString &path)
     return saidAsCannotSave(path, [&] { return codecFor(picture.kind.fileFormat).encode(picture); });
 }
 
-void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded, OldContents old)
+void SavePicture(Picture picture, const QString &path, const std::function<void()> &encoded, OldContents old)
 {
     const PictureCodec &codec = codecFor(picture.kind.fileFormat);
     const QString reason = saidAsCannotSave(path, [&] {
         return replaceFileAtomically(
             path,
             [&](ByteSink &file) {
-                codec.encode(picture, file);
+                codec.encodeHandedOver(std::move(picture), file);
                 if (encoded)
                     encoded();
             },

@@ -26,6 +26,7 @@ QByteArray encodePicture(const Picture &picture, const QString &path);
 // Throws RuntimeError, with the file left as it was, when that cannot be done.
 // encoded, when given, runs once the last of the new contents is made, before the
 // disk is asked to confirm them. old says whether the old contents go to the Trash.
-// Safe on any thread, for a picture no other thread writes meanwhile.
-void SavePicture(const Picture &picture, const QString &path, const std::function<void()> &encoded = {},
+// Safe on any thread, for a picture no other thread writes meanwhile. A picture handed
+// over (moved in) lets its pixels go as the encoder no longer needs them.
+void SavePicture(Picture picture, const QString &path, const std::function<void()> &encoded = {},
                  OldContents old = OldContents::Dropped);

@@ -86,6 +86,10 @@ public:
     // begin before the last is encoded; a codec that makes its file whole hands it over
     // at the end. Throws EncodeFailure, std::bad_alloc, or what sink throws.
     virtual void encode(const Picture &picture, ByteSink &sink) const = 0;
+    // The same for a picture handed over: a codec that gives the pixels to a library in
+    // a form of its own lets them go once they are, rather than hold both through the
+    // library's encode. The others encode it as it is.
+    virtual void encodeHandedOver(Picture picture, ByteSink &sink) const { encode(picture, sink); }
     // The same contents in memory.
     QByteArray encode(const Picture &picture) const;
 };

@@ -259,6 +259,29 @@ TEST_P(HeifVariant, OkKeepsTheMetadataAsTheResultNeedsIt)
     EXPECT_EQ(exifOrientation(after.exif), 1);
 }
 
+class MemorySink : public ByteSink
+{
+public:
+    void append(const char *data, qsizetype size) override { bytes.append(data, size); }
+    QByteArray bytes;
+};
+
+// A picture handed over to the encoder, which lets its pixels go as soon as libheif
+// has its own planes, is written as the same bytes as one the caller keeps.
+TEST_P(HeifVariant, HandedOverSavesAsAKeptPictureDoes)
+{
+    const Picture kept = decodePicture(original(), QStringLiteral("fixture"));
+    const PictureCodec &codec = codecFor(PictureFormat::Heif);
+    const QByteArray fromKept = codec.encode(kept);
+    // Pixels of its own, so that the encoder holds their last copy.
+    Picture handedOver = kept;
+    handedOver.image = kept.image.copy();
+    handedOver.deep = kept.deep.copy();
+    MemorySink sink;
+    codec.encodeHandedOver(std::move(handedOver), sink);
+    EXPECT_TRUE(sink.bytes == fromKept) << sink.bytes.size() << " bytes handed over, " << fromKept.size() << " kept";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lossy, HeifVariant, ::testing::ValuesIn(lossyRows),
                          [](const auto &info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Lossless, HeifVariant, ::testing::ValuesIn(losslessRows),

@@ -2,6 +2,7 @@
 #include "HeifAuxiliaryCoder.h"
 
 #include "HeifCodedPackets.h"
+#include "HeifLibrary.h"
 #include "HeifQuality.h"
 #include "LibraryRoom.h"
 
@@ -24,7 +25,7 @@ HeifAuxiliaryCoder::HeifAuxiliaryCoder(std::vector<HeifAuxiliaryPicture> picture
     // A picture's own encode takes more than its quality search on its sample of it.
     std::size_t peaks = primaryPeak;
     for (const HeifAuxiliaryPicture &picture : m_pictures)
-        peaks += HeifWriter(*picture.auxiliary->variant).encoderPeak(picture.image.size());
+        peaks += HeifWriter(*picture.auxiliary->variant, heifThreadCount()).encoderPeak(picture.image.size());
     if (!m_pictures.empty() && hasRoomFor(peaks))
         m_helper.start([this] {
             try {
@@ -41,8 +42,9 @@ void HeifAuxiliaryCoder::codeAll()
         const HeifVariant &variant = *picture.auxiliary->variant;
         picture.quality = variant.lossless ? 0 : estimatedQuality(variant);
         if (codedAhead(variant))
-            picture.coded = packetsOfPrimary(HeifWriter(variant).encoded(picture.image, picture.deep, picture.quality),
-                                             variant.compression);
+            picture.coded = packetsOfPrimary(
+                HeifWriter(variant, heifThreadCount()).encoded(picture.image, picture.deep, picture.quality),
+                variant.compression);
     }
     m_coded = true;
 }

@@ -12,6 +12,7 @@
 // its own size: on a helper, beside the primary's quality search and encode, when
 // there is room for both at once; otherwise once they are asked for. A depth map and
 // a gain map keep few cores busy, and coded after the primary took as long as its tiles.
+// Sharing the cores with the primary, they take one encoder thread a core.
 class HeifAuxiliaryCoder
 {
 public:

@@ -93,6 +93,11 @@ Picture HeifCodec::decode(const QByteArray &file) const
 
 void HeifCodec::encode(const Picture &picture, ByteSink &sink) const
 {
+    encodeHandedOver(picture, sink);
+}
+
+void HeifCodec::encodeHandedOver(Picture picture, ByteSink &sink) const
+{
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
     // What the decoders' and the swirl's threads freed is kept in their arenas.
     giveBackCodecMemory();
@@ -119,5 +124,5 @@ void HeifCodec::encode(const Picture &picture, ByteSink &sink) const
     const int longer = std::max(size.width(), size.height()), shorter = std::min(size.width(), size.height());
     if (variant.thumbnailSide < longer && qint64(shorter) * variant.thumbnailSide / longer >= ThinnestThumbnail)
         extras.thumbnailSide = variant.thumbnailSide;
-    sink.append(HeifWriter(variant).encoded(picture.image, picture.deep, quality, extras));
+    sink.append(HeifWriter(variant).encoded(std::move(picture.image), std::move(picture.deep), quality, extras));
 }

@@ -2,6 +2,8 @@
 #include "HeifPixels.h"
 
 #include "HeifErrors.h"
+#include "HeifPlanes.h"
+#include "HeifYCbCrImage.h"
 #include "PictureCodec.h"
 #include "SampleDepth.h"
 #include "WrittenDeepPixels.h"
@@ -26,16 +28,6 @@ quint32 sampleAt(const uint8_t *row, int index, bool wide)
     return wide ? quint32(row[2 * index]) | quint32(row[2 * index + 1]) << 8 : row[index];
 }
 
-void setSampleAt(uint8_t *row, int index, bool wide, quint32 value)
-{
-    if (wide) {
-        row[2 * index] = uint8_t(value);
-        row[2 * index + 1] = uint8_t(value >> 8);
-    } else {
-        row[index] = uint8_t(value);
-    }
-}
-
 struct Plane
 {
     const uint8_t *bits = nullptr;
@@ -54,15 +46,6 @@ Plane readPlane(const heif_image *image, heif_channel channel, QSize size, bool 
     if (!plane.bits)
         throw DecodeFailure(DecodeProblem::Damaged);
     return plane;
-}
-
-uint8_t *writtenPlane(heif_image *image, heif_channel channel, QSize size, int bitDepth, int *stride)
-{
-    checkEncoded(heif_image_add_plane(image, channel, size.width(), size.height(), bitDepth));
-    uint8_t *bits = heif_image_get_plane(image, channel, stride);
-    if (!bits)
-        throw std::bad_alloc();
-    return bits;
 }
 
 // The pixel at (x, y) of a decoded picture at the file's depth.
@@ -164,12 +147,14 @@ HeifPixels picturePixels(const heif_image *decoded, const HeifVariant &variant)
     return pixels;
 }
 
-HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant &variant)
-{
-    const QSize size = image.size();
-    const bool wideSamples = variant.bitDepth > 8;
-    const WrittenDeepPixels written(image, wideSamples ? deep : QImage());
+namespace {
 
+// Interleaved RGB or RGBA, or monochrome planes: what libheif itself turns into the
+// encoder's planes.
+HeifImage rgbImageOf(const WrittenDeepPixels &written, const HeifVariant &variant)
+{
+    const QSize size(written.width(), written.height());
+    const bool wideSamples = variant.bitDepth > 8;
     heif_image *created = nullptr;
     if (variant.monochrome())
         checkEncoded(heif_image_create(size.width(), size.height(), heif_colorspace_monochrome, heif_chroma_monochrome,
@@ -201,6 +186,15 @@ HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant
                 setSampleAt(alpha + qsizetype(y) * alphaStride, x, wideSamples, c[3]);
         }
     }
+    return result;
+}
+
+} // namespace
+
+HeifImage heifImageOf(const QImage &image, const QImage &deep, const HeifVariant &variant)
+{
+    const WrittenDeepPixels written(image, variant.bitDepth > 8 ? deep : QImage());
+    HeifImage result = writtenAsYCbCr(variant) ? yCbCrImageOf(written, variant) : rgbImageOf(written, variant);
     setPictureProperties(result.get(), variant);
     return result;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeifWriter.h"
 
+#include "AddressSpaceShare.h"
 #include "HeifAuxiliaryCoder.h"
 #include "HeifErrors.h"
 #include "HeifItemBoxes.h"
@@ -47,6 +48,9 @@ heif_error appended(heif_context *, const void *data, size_t size, void *bytes)
 HeifWriter::HeifWriter(const HeifVariant &variant, int encoderThreads)
     : m_variant(variant)
     , m_encoderThreads(encoderThreads > 0 ? encoderThreads : heifThreadCount())
+    , m_hevcPoolThreads(encoderThreads > 0 ? encoderThreads
+                                           : int(threadsTheAddressSpaceAllows(HevcThreadsACore
+                                                                              * unsigned(QThread::idealThreadCount()))))
 { }
 
 void HeifWriter::setChroma(heif_encoder *encoder) const
@@ -72,7 +76,8 @@ HeifEncoder HeifWriter::encoderAt(heif_context *context, int quality) const
     // the AV1 encoder takes a count.
     const int threads = m_encoderThreads;
     if (m_variant.compression == heif_compression_HEVC) {
-        checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:pools", QByteArray::number(threads).constData()));
+        checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:pools",
+                                                       QByteArray::number(m_hevcPoolThreads).constData()));
         if (threads < QThread::idealThreadCount())
             checkEncoded(heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1"));
     }
@@ -104,11 +109,13 @@ size_t HeifWriter::encoderPeak(QSize size) const
 {
     const size_t pixels = size_t(size.width()) * size_t(size.height());
     const size_t bytesAPixel = m_variant.bitDepth > 8 ? 2 * EncoderBytesAPixel : EncoderBytesAPixel;
-    const size_t fixedBytes = m_variant.compression == heif_compression_AV1 ? Av1EncoderFixedBytes : 0;
-    return pixels * bytesAPixel + fixedBytes + size_t(m_encoderThreads) * EncoderBytesAThread;
+    const bool hevc = m_variant.compression == heif_compression_HEVC;
+    const size_t fixedBytes = hevc ? 0 : Av1EncoderFixedBytes;
+    return pixels * bytesAPixel + fixedBytes
+        + size_t(hevc ? m_hevcPoolThreads : m_encoderThreads) * EncoderBytesAThread;
 }
 
-HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, const QImage &deep, int quality) const
+HeifImageHandle HeifWriter::added(heif_context *context, QImage image, QImage deep, int quality) const
 {
     const QSize tile = m_variant.gridTile;
     // libheif codes each tile's alpha beside the tile, where readers do not look for a
@@ -120,6 +127,10 @@ HeifImageHandle HeifWriter::added(heif_context *context, const QImage &image, co
     std::optional<heif_color_profile_nclx> nclx;
     const HeifEncodingOptions options = encodingOptions(nclx);
     const HeifImage pixels = heifImageOf(image, deep, m_variant);
+    // A picture handed over was the last holder of its pixels: they go before the
+    // encoder takes its own copy.
+    image = QImage();
+    deep = QImage();
     heif_image_handle *handle = nullptr;
     checkEncoded(heif_context_encode_image(context, pixels.get(), encoder.get(), options.get(), &handle));
     return HeifImageHandle(handle);
@@ -173,17 +184,23 @@ HeifImageHandle HeifWriter::addedGrid(heif_context *context, const QImage &image
 // libheif scales what it is given to the side itself, but its call that would take a
 // thumbnail made here attaches the two pictures the wrong way round (1.19 and 1.23
 // alike). It is given the result smoothly scaled to twice the side instead: never the
-// whole picture at its depth a second time, for a grid of 48 megapixels.
-void HeifWriter::addThumbnail(heif_context *context, const heif_image_handle *primary, const QImage &image,
-                              const QImage &deep, int side, int quality) const
+// whole picture at its depth a second time, for a grid of 48 megapixels. Scaled before
+// the primary is coded, which may let the whole picture go.
+HeifPixels HeifWriter::thumbnailPixels(const QImage &image, const QImage &deep, int side) const
 {
     const QSize size = image.size().boundedTo(image.size().scaled(2 * side, 2 * side, Qt::KeepAspectRatio));
     const bool deepPixels = deep.size() == image.size();
-    const QImage small = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage smallDeep = deepPixels ? deep.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : QImage();
-    if (small.isNull() || smallDeep.isNull() == deepPixels)
+    HeifPixels small{image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                     deepPixels ? deep.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : QImage()};
+    if (small.image.isNull() || small.deep.isNull() == deepPixels)
         throw std::bad_alloc();
-    const HeifImage pixels = heifImageOf(small, smallDeep, m_variant);
+    return small;
+}
+
+void HeifWriter::addThumbnail(heif_context *context, const heif_image_handle *primary, const HeifPixels &small,
+                              int side, int quality) const
+{
+    const HeifImage pixels = heifImageOf(small.image, small.deep, m_variant);
     const HeifEncoder encoder = encoderAt(context, quality);
     std::optional<heif_color_profile_nclx> nclx;
     const HeifEncodingOptions options = encodingOptions(nclx);
@@ -228,16 +245,18 @@ heif_item_id HeifWriter::addAuxiliary(heif_context *context, const heif_image_ha
     return id;
 }
 
-QByteArray HeifWriter::encoded(const QImage &image, const QImage &deep, int quality, const HeifFileExtras &extras) const
+QByteArray HeifWriter::encoded(QImage image, QImage deep, int quality, const HeifFileExtras &extras) const
 {
     loadHeifPlugins();
     const HeifContext context(heif_context_alloc());
     if (!context)
         throw std::bad_alloc();
-    const HeifImageHandle primary = added(context.get(), image, deep, quality);
+    const HeifPixels thumbnail
+        = extras.thumbnailSide > 0 ? thumbnailPixels(image, deep, extras.thumbnailSide) : HeifPixels();
+    const HeifImageHandle primary = added(context.get(), std::move(image), std::move(deep), quality);
     checkEncoded(heif_context_set_primary_image(context.get(), primary.get()));
     if (extras.thumbnailSide > 0)
-        addThumbnail(context.get(), primary.get(), image, deep, extras.thumbnailSide, quality);
+        addThumbnail(context.get(), primary.get(), thumbnail, extras.thumbnailSide, quality);
     if (!extras.exif.isEmpty())
         checkEncoded(heif_context_add_exif_metadata(context.get(), primary.get(), extras.exif.constData(),
                                                     int(extras.exif.size())));

@@ -3,6 +3,7 @@
 
 #include "HeifCodedPackets.h"
 #include "HeifHandles.h"
+#include "HeifPixels.h"
 #include "HeifVariant.h"
 
 #include <QByteArray>
@@ -32,8 +33,8 @@ struct HeifFileExtras
 };
 
 // Encodes pictures into HEIF files as the variant says: its codec, sampling, grid of
-// tiles, and lossless or at a quality, each picture on encoderThreads threads (on every
-// core the encoder can use for 0).
+// tiles, and lossless or at a quality, each picture on encoderThreads threads (for 0, on
+// every core the encoder can use, with the pool of a writer that has them to itself).
 class HeifWriter
 {
 public:
@@ -41,11 +42,12 @@ public:
 
     // A whole file holding the picture (eight bits a channel, and its deep pixels when
     // the variant is deeper) as its primary image at quality (ignored when lossless),
-    // and the extras.
-    QByteArray encoded(const QImage &image, const QImage &deep, int quality, const HeifFileExtras &extras = {}) const;
+    // and the extras. Pixels handed over (moved in) go once libheif has its own copy.
+    QByteArray encoded(QImage image, QImage deep, int quality, const HeifFileExtras &extras = {}) const;
 
-    // The picture coded into context as one item, or as the variant's grid of tiles.
-    HeifImageHandle added(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
+    // The picture coded into context as one item, or as the variant's grid of tiles;
+    // pixels handed over go as they are for encoded().
+    HeifImageHandle added(heif_context *context, QImage image, QImage deep, int quality) const;
 
     // The most the encoder takes for one picture of the size.
     size_t encoderPeak(QSize size) const;
@@ -61,6 +63,10 @@ private:
     // them: 146 MiB in all at 1000 x 1000, 244 MiB at 1500 x 1500, where 2000 x 1500
     // takes 71 MiB (libaom 3.6, one thread).
     static constexpr size_t Av1EncoderFixedBytes = size_t(160) << 20;
+    // x265 leaves cores idle while a picture's rows of blocks wait on the rows above
+    // them: with three threads a core in its pool, a 12 MP HEIC on five cores codes in
+    // 1.8 s where one a core took 3.5 s, for 12 MiB more.
+    static constexpr unsigned HevcThreadsACore = 3;
 
     HeifEncoder encoderAt(heif_context *context, int quality) const;
     void setChroma(heif_encoder *encoder) const;
@@ -70,9 +76,11 @@ private:
     HeifImageHandle addedGrid(heif_context *context, const QImage &image, const QImage &deep, int quality) const;
     static heif_item_id addAuxiliary(heif_context *context, const heif_image_handle *primary,
                                      const HeifAuxiliaryPicture &picture);
-    void addThumbnail(heif_context *context, const heif_image_handle *primary, const QImage &image, const QImage &deep,
-                      int side, int quality) const;
+    HeifPixels thumbnailPixels(const QImage &image, const QImage &deep, int side) const;
+    void addThumbnail(heif_context *context, const heif_image_handle *primary, const HeifPixels &small, int side,
+                      int quality) const;
 
     const HeifVariant &m_variant;
     int m_encoderThreads;
+    int m_hevcPoolThreads;
 };

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ThreadGroup.h"
+#include "StripTasks.h"
 
 #include <cstdio>
 #include <jpeglib.h>
 
-#include <functional>
 #include <vector>
 
 // A run of whole iMCU rows (8 rows of blocks times the largest vertical sampling): the
@@ -28,9 +27,3 @@ int jpegRowsPerStripRow(const jpeg_component_info *components, int count);
 // The iMCU rows of height pixel rows, in order, cut into wanted strips of nearly equal
 // size, or into one strip a row when there are fewer rows.
 std::vector<JpegStrip> jpegStrips(JDIMENSION height, int rowsPerStripRow, unsigned wanted);
-
-// Runs task(i) for i from 0 to count - 1 on up to threads threads, this one among them,
-// taking them in order. The first exception a task throws stops the tasks not yet
-// begun and is thrown again here once every thread is done. Threads the system
-// refuses are done without.
-void runStripTasks(size_t count, unsigned threads, const std::function<void(size_t)> &task);
