@@ -6,7 +6,10 @@
 #include <pthread.h>
 
 namespace {
-constexpr std::size_t WaitingStackBytes = std::size_t(256) << 10;
+// Waiting, unlinking a file, writing a line and ending take a few KiB of frames; this
+// is many times that, with room for the libraries' thread-local storage, which glibc
+// places on the stack too.
+constexpr std::size_t WaitingStackBytes = std::size_t(64) << 10;
 } // namespace
 
 bool startWaitingThread(void *(*body)(void *), void *argument) noexcept
