@@ -28,11 +28,12 @@
 
 namespace {
 
-// What starting Qt, building the dialog and painting it once take, with room to spare:
-// about 26 MiB on a plain Debian 12, two threads of Qt's with whole stacks among it.
-constexpr std::size_t DialogBytes = std::size_t(32) << 20;
-// Of that, what the first paint takes once the dialog is built: the native window with
-// its icon at every size, Qt's painting threads and the paint's own image, about 1 MiB.
+// What starting Qt and building the dialog take: about 25 MiB on a plain Debian 12,
+// two threads of Qt's with whole stacks among it.
+constexpr std::size_t DialogBytes = std::size_t(26) << 20;
+// What the first paint takes once the dialog is built, with room to spare: the native
+// window with its icon at every size, Qt's painting threads and the paint's own image,
+// about 1.2 MiB.
 constexpr std::size_t FirstPaintBytes = std::size_t(4) << 20;
 
 } // namespace

@@ -23,8 +23,9 @@
 
 namespace {
 
-// What a message box takes, with room to spare: its window, its text laid out, and the
-// fonts found for it.
+// What a message box takes, with room to spare: its window's buffer (about 150 KiB),
+// Qt's painting threads started again when theirs have expired, and one step of
+// malloc's heap, which grows by 1 MiB at a time once the system refuses it more.
 constexpr std::size_t ReportBytes = std::size_t(2) << 20;
 
 MemoryReserve &reportReserve()
