@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     // such as "-style x" must not change how Qt runs.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    sizeQtWorkerThreads();
+    QtWorkerThreads::sizeGlobalPool();
     // Lets desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
     installTranslation();
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         // here, where Qt's start may have taken more than it takes on a plain system.
         if (!MemoryReserve::fits(FirstPaintBytes))
             throw std::bad_alloc();
-        form->prepareFirstPaint();
+        QtWorkerThreads::paintOnSmallStacks([&] { form->prepareFirstPaint(); });
     } catch (const std::bad_alloc &) {
         // Qt is not left sound by an allocation failing inside it: nothing more is undone.
         writeRuntimeErrorLine(noMemoryForDialog);

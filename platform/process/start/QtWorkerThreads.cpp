@@ -2,6 +2,7 @@
 #include "QtWorkerThreads.h"
 
 #include "AddressSpaceShare.h"
+#include "DefaultThreadStack.h"
 
 #include <QThreadPool>
 
@@ -14,9 +15,15 @@ constexpr std::size_t WorkerStackBytes = std::size_t(256) << 10;
 
 } // namespace
 
-void sizeQtWorkerThreads()
+void QtWorkerThreads::sizeGlobalPool()
 {
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setStackSize(uint(WorkerStackBytes));
     pool->setMaxThreadCount(int(threadsTheAddressSpaceAllows(unsigned(pool->maxThreadCount()), WorkerStackBytes)));
+}
+
+void QtWorkerThreads::paintOnSmallStacks(const std::function<void()> &paint)
+{
+    const DefaultThreadStack small(WorkerStackBytes);
+    paint();
 }
