@@ -12,6 +12,7 @@
 #include "PictureMessages.h"
 #include "Program.h"
 #include "QtMessages.h"
+#include "QtWorkerThreads.h"
 #include "RunDialog.h"
 #include "RuntimeErrorReport.h"
 #include "SignalEnding.h"
@@ -20,7 +21,6 @@
 #include "frmVorlix.h"
 
 #include <QApplication>
-#include <QThreadPool>
 
 #include <cstdlib>
 #include <new>
@@ -28,8 +28,13 @@
 
 namespace {
 
-// What starting Qt, building the dialog and painting it once take, with room to spare.
-constexpr std::size_t DialogBytes = std::size_t(24) << 20;
+// What starting Qt and building the dialog take: about 25 MiB on a plain Debian 12,
+// two threads of Qt's with whole stacks among it.
+constexpr std::size_t DialogBytes = std::size_t(26) << 20;
+// What the first paint takes once the dialog is built, with room to spare: the native
+// window with its icon at every size, Qt's painting threads and the paint's own image,
+// about 1.2 MiB.
+constexpr std::size_t FirstPaintBytes = std::size_t(4) << 20;
 
 } // namespace
 
@@ -78,10 +83,7 @@ int main(int argc, char **argv)
     // such as "-style x" must not change how Qt runs.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    // Qt converts and scales large images on the threads of its own pool, each with a
-    // whole stack reserved: under a limit they keep to the share the codecs' keep to.
-    QThreadPool *qtThreads = QThreadPool::globalInstance();
-    qtThreads->setMaxThreadCount(int(threadsTheAddressSpaceAllows(unsigned(qtThreads->maxThreadCount()))));
+    QtWorkerThreads::sizeGlobalPool();
     // Lets desktops match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
     installTranslation();
@@ -95,7 +97,12 @@ int main(int argc, char **argv)
     std::optional<frmVorlix> form;
     try {
         form.emplace(oldPicture);
-        form->prepareFirstPaint();
+        // Qt converts the icon for the native window without checking its allocations,
+        // and writes through a null buffer when one fails: the room is made sure of
+        // here, where Qt's start may have taken more than it takes on a plain system.
+        if (!MemoryReserve::fits(FirstPaintBytes))
+            throw std::bad_alloc();
+        QtWorkerThreads::paintOnSmallStacks([&] { form->prepareFirstPaint(); });
     } catch (const std::bad_alloc &) {
         // Qt is not left sound by an allocation failing inside it: nothing more is undone.
         writeRuntimeErrorLine(noMemoryForDialog);

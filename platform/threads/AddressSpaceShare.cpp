@@ -36,12 +36,13 @@ void limitMallocArenasToAddressSpace()
     ::mallopt(M_ARENA_MAX, int(std::min<std::uint64_t>(arenas, 1024)));
 }
 
-unsigned threadsTheAddressSpaceAllows(unsigned wanted)
+unsigned threadsTheAddressSpaceAllows(unsigned wanted, std::size_t stackBytes)
 {
     const std::uint64_t addressSpace = limitOf(RLIMIT_AS);
     if (addressSpace == 0)
         return std::max(1u, wanted);
-    const std::uint64_t stack = limitOf(RLIMIT_STACK);
-    const std::uint64_t allowed = addressSpace / ShareOfTheLimit / (stack == 0 ? DefaultStackBytes : stack);
+    const std::uint64_t defaultStack = limitOf(RLIMIT_STACK);
+    const std::uint64_t stack = stackBytes != 0 ? stackBytes : (defaultStack != 0 ? defaultStack : DefaultStackBytes);
+    const std::uint64_t allowed = addressSpace / ShareOfTheLimit / stack;
     return unsigned(std::clamp<std::uint64_t>(allowed, 1, std::max(1u, wanted)));
 }

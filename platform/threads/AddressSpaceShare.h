@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
+
 // What a limit on the address space (ulimit -v) leaves for the threads of the program
 // and of its libraries. Every thread reserves its whole stack, and glibc gives each new
 // thread a malloc arena of its own, 64 MiB of addresses, up to eight a core: under a
@@ -12,6 +14,7 @@
 // of all in main, before any thread is started.
 void limitMallocArenasToAddressSpace();
 
-// wanted, or fewer when the threads' stacks would take more than an eighth of the
-// limit; one at the least.
-unsigned threadsTheAddressSpaceAllows(unsigned wanted);
+// wanted, or fewer when the threads' stacks, of stackBytes each (0: the stack a thread
+// is given when it does not ask), would take more than an eighth of the limit; one at
+// the least.
+unsigned threadsTheAddressSpaceAllows(unsigned wanted, std::size_t stackBytes = 0);

@@ -2,12 +2,11 @@
 #include "ReportDeadline.h"
 
 #include "EndAtOnce.h"
+#include "WaitingThread.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <new>
-
-#include <pthread.h>
 
 namespace {
 
@@ -22,10 +21,6 @@ struct Deadline
 };
 
 Deadline *deadline = nullptr;
-
-// The thread only waits and ends the program: a small stack leaves it room to start
-// where a default one of 8 MiB would not be given.
-constexpr std::size_t DeadlineStackBytes = std::size_t(256) << 10;
 
 void keepDeadline(Deadline *kept)
 {
@@ -53,24 +48,11 @@ bool ReportDeadline::prepare()
     auto *made = new (std::nothrow) Deadline;
     if (made == nullptr)
         return false;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) {
-        delete made;
-        return false;
-    }
-    pthread_t thread;
-    const bool started = pthread_attr_setstacksize(&attributes, DeadlineStackBytes) == 0
-        && pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0
-        && pthread_create(
-               &thread, &attributes,
-               [](void *kept) -> void * {
-                   keepDeadline(static_cast<Deadline *>(kept));
-                   return nullptr;
-               },
-               made)
-            == 0;
-    pthread_attr_destroy(&attributes);
-    if (!started) {
+    const auto keep = [](void *kept) -> void * {
+        keepDeadline(static_cast<Deadline *>(kept));
+        return nullptr;
+    };
+    if (!startWaitingThread(keep, made)) {
         delete made;
         return false;
     }

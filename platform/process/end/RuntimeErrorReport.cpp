@@ -12,6 +12,7 @@
 #include <QBackingStore>
 #include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 
@@ -22,9 +23,10 @@
 
 namespace {
 
-// What a message box takes, with room to spare: its window, its text laid out, and the
-// fonts found for it.
-constexpr std::size_t ReportBytes = std::size_t(8) << 20;
+// What a message box takes, with room to spare: its window's buffer (about 150 KiB),
+// Qt's painting threads started again when theirs have expired, and one step of
+// malloc's heap, which grows by 1 MiB at a time once the system refuses it more.
+constexpr std::size_t ReportBytes = std::size_t(2) << 20;
 
 MemoryReserve &reportReserve()
 {
@@ -69,6 +71,17 @@ public:
     }
 };
 
+// The box's one button, worded as Qt words its standard OK, but without the theme's
+// icon: that icon's file is read through a probe of every image plug-in installed,
+// which loads them all with their libraries (5.5 MiB of addresses on a plain Debian)
+// just when memory has run out.
+void addOkButton(QMessageBox &box)
+{
+    QPushButton *ok = box.addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+}
+
 } // namespace
 
 void prepareReports()
@@ -111,7 +124,8 @@ void ReportRuntimeError(const RuntimeError &error)
     std::unique_ptr<QMessageBox> box;
     try {
         box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Vorlix"), error.sentence(),
-                                            QMessageBox::Ok);
+                                            QMessageBox::NoButton);
+        addOkButton(*box);
         FirstPaintWatch firstPaint;
         box->installEventFilter(&firstPaint);
         box->show();

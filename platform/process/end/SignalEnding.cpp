@@ -3,12 +3,13 @@
 
 #include "EndingLines.h"
 #include "TemporaryFileRecord.h"
+#include "WaitingThread.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <thread>
+#include <new>
 
 #include <pthread.h>
 #include <signal.h>
@@ -86,10 +87,14 @@ void SignalEnding::blockEndingSignals()
 bool SignalEnding::start(const QString &shownPath)
 {
     try {
-        std::thread(waitAndEnd, linesFor(shownPath)).detach();
-        return true;
-    } catch (const std::exception &) {
-        // std::system_error for a refused thread, std::bad_alloc for the lines.
+        // Kept for the thread, which ends the program.
+        auto *lines = new SignalLines(linesFor(shownPath));
+        if (startWaitingThread([](void *kept) -> void * { waitAndEnd(*static_cast<const SignalLines *>(kept)); },
+                               lines))
+            return true;
+        delete lines;
+    } catch (const std::bad_alloc &) {
+        // No memory for the lines.
     }
     const sigset_t set = endingSignals();
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
