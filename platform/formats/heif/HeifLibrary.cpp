@@ -40,7 +40,12 @@ void loadHeifPlugins()
 
 void giveBackCodecMemory()
 {
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer the heap is the sanitizer's: glibc's holds nothing to give
+    // back, and trimming it from several tile workers at once, before anything ever
+    // set it up, reads a null arena.
     malloc_trim(0);
+#endif
 }
 
 int heifThreadCount()
