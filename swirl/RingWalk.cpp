@@ -23,14 +23,15 @@ constexpr unsigned MaxBands = 255; // a band number fits in a byte
 // under a display frame, so a window driven by the walk keeps answering.
 constexpr std::chrono::milliseconds WaitSlice{10};
 
-// Slots the walk's threads can keep busy, but holding no more memory than the flag map:
-// a photo's slots for every thread fit well within that, while the walk of a small
-// picture is over in milliseconds, and slots that far ahead of it would hold more
-// memory than its flags for nothing. Two at the least, which the caller holds at once.
+// Slots the walk's threads can keep busy, but holding no more memory than half the flag
+// map: a photo's slots for every thread fit well within that, while the walk of a small
+// picture is over in milliseconds, and slots that far ahead of it would only add to the
+// peak of a program that has little else. Two at the least, which the caller holds at
+// once.
 std::size_t slotCount(std::size_t blocks, unsigned helpers, std::size_t samplesPerRing, std::size_t flags)
 {
     const std::size_t landingsPerSlot = std::max<std::size_t>(RingsPerBlock * samplesPerRing, 1);
-    const std::size_t withinFlags = std::max<std::size_t>(flags / (landingsPerSlot * sizeof(SampleLanding)), 2);
+    const std::size_t withinFlags = std::max<std::size_t>(flags / 2 / (landingsPerSlot * sizeof(SampleLanding)), 2);
     return std::min({blocks, SlotsPerThread * (helpers + 1), withinFlags});
 }
 } // namespace
