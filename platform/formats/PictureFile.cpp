@@ -148,7 +148,7 @@ void SavePicture(Picture picture, const QString &path, const std::function<void(
         return replaceFileAtomically(
             path,
             [&](ByteSink &file) {
-                codec.encodeHandedOver(std::move(picture), file);
+                codec.encode(std::move(picture), file);
                 if (encoded)
                     encoded();
             },

@@ -84,12 +84,12 @@ public:
 
     // The file's new contents, handed to sink as they are made, so that writing them can
     // begin before the last is encoded; a codec that makes its file whole hands it over
-    // at the end. Throws EncodeFailure, std::bad_alloc, or what sink throws.
-    virtual void encode(const Picture &picture, ByteSink &sink) const = 0;
-    // The same for a picture handed over: a codec that gives the pixels to a library in
-    // a form of its own lets them go once they are, rather than hold both through the
-    // library's encode. The others encode it as it is.
-    virtual void encodeHandedOver(Picture picture, ByteSink &sink) const { encode(picture, sink); }
+    // at the end. Throws EncodeFailure, std::bad_alloc, or what sink throws. The picture
+    // comes by value: its pixels are shared, not copied, and a picture moved in holds
+    // their last reference, so a codec that gives them to a library in a form of its own
+    // can let them go once it has, rather than hold both through the library's encode.
+    // The others take it as const, so that nothing of theirs detaches the pixels.
+    virtual void encode(Picture picture, ByteSink &sink) const = 0;
     // The same contents in memory.
     QByteArray encode(const Picture &picture) const;
 };

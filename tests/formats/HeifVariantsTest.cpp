@@ -278,7 +278,7 @@ TEST_P(HeifVariant, HandedOverSavesAsAKeptPictureDoes)
     handedOver.image = kept.image.copy();
     handedOver.deep = kept.deep.copy();
     MemorySink sink;
-    codec.encodeHandedOver(std::move(handedOver), sink);
+    codec.encode(std::move(handedOver), sink);
     EXPECT_TRUE(sink.bytes == fromKept) << sink.bytes.size() << " bytes handed over, " << fromKept.size() << " kept";
 }
 

@@ -519,7 +519,7 @@ Picture BmpCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-void BmpCodec::encode(const Picture &picture, ByteSink &sink) const
+void BmpCodec::encode(const Picture picture, ByteSink &sink) const
 {
     const BmpVariant &variant = writableVariant(*this, picture);
     const QImage &working = picture.image;

@@ -13,5 +13,5 @@ class BmpCodec : public SignedCodec<PictureFormat::Bmp>
 public:
     Picture decode(const QByteArray &file) const override;
     // Uncompressed rows go to the sink as they are encoded.
-    void encode(const Picture &picture, ByteSink &sink) const override;
+    void encode(Picture picture, ByteSink &sink) const override;
 };

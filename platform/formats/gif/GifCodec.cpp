@@ -398,7 +398,7 @@ Picture GifCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-void GifCodec::encode(const Picture &picture, ByteSink &sink) const
+void GifCodec::encode(const Picture picture, ByteSink &sink) const
 {
     const auto *variant = &variantReadBy<GifVariant>(*this, picture);
     if (picture.image.size() != pictureSize(*variant))

@@ -91,12 +91,7 @@ Picture HeifCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-void HeifCodec::encode(const Picture &picture, ByteSink &sink) const
-{
-    encodeHandedOver(picture, sink);
-}
-
-void HeifCodec::encodeHandedOver(Picture picture, ByteSink &sink) const
+void HeifCodec::encode(Picture picture, ByteSink &sink) const
 {
     const auto &variant = variantReadBy<HeifVariant>(*this, picture);
     // What the decoders' and the swirl's threads freed is kept in their arenas.

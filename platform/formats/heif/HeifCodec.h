@@ -14,7 +14,6 @@ class HeifCodec : public SignedCodec<PictureFormat::Heif>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    void encode(const Picture &picture, ByteSink &sink) const override;
     // The pixels go once libheif has them in its own form, before the encoder runs.
-    void encodeHandedOver(Picture picture, ByteSink &sink) const override;
+    void encode(Picture picture, ByteSink &sink) const override;
 };

@@ -278,7 +278,7 @@ Picture JpegCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-void JpegCodec::encode(const Picture &picture, ByteSink &sink) const
+void JpegCodec::encode(const Picture picture, ByteSink &sink) const
 {
     sink.append(MultiPictureJpeg::write(picture, [this](const Picture &one) { return encodeOne(one); }));
 }

@@ -12,7 +12,7 @@ class JpegCodec : public SignedCodec<PictureFormat::Jpeg>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    void encode(const Picture &picture, ByteSink &sink) const override;
+    void encode(Picture picture, ByteSink &sink) const override;
 
 private:
     // The picture the file begins with, alone.

@@ -31,7 +31,7 @@ Picture JxlCodec::decode(const QByteArray &file) const
     return std::move(decoded.picture);
 }
 
-void JxlCodec::encode(const Picture &picture, ByteSink &sink) const
+void JxlCodec::encode(const Picture picture, ByteSink &sink) const
 {
     const LibraryChatterSilenced silenced;
     const auto &variant = variantReadBy<JxlVariant>(*this, picture);

@@ -17,5 +17,5 @@ public:
     static constexpr QByteArrayView CodestreamSignature = JxlCodestreamSignature;
 
     Picture decode(const QByteArray &file) const override;
-    void encode(const Picture &picture, ByteSink &sink) const override;
+    void encode(Picture picture, ByteSink &sink) const override;
 };

@@ -142,7 +142,7 @@ Picture PngCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-void PngCodec::encode(const Picture &picture, ByteSink &sink) const
+void PngCodec::encode(const Picture picture, ByteSink &sink) const
 {
     const auto &variant = variantReadBy<PngVariant>(*this, picture);
     const QSize size = picture.image.size();

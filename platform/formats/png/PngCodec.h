@@ -10,5 +10,5 @@ class PngCodec : public SignedCodec<PictureFormat::Png>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    void encode(const Picture &picture, ByteSink &sink) const override;
+    void encode(Picture picture, ByteSink &sink) const override;
 };

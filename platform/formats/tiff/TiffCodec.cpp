@@ -640,7 +640,7 @@ Picture TiffCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-void TiffCodec::encode(const Picture &picture, ByteSink &sink) const
+void TiffCodec::encode(const Picture picture, ByteSink &sink) const
 {
     auto variant = std::make_shared<TiffVariant>(variantReadBy<TiffVariant>(*this, picture));
     variant->layout.width = uint32_t(picture.image.width());

@@ -11,5 +11,5 @@ class TiffCodec : public SignedCodec<PictureFormat::Tiff>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    void encode(const Picture &picture, ByteSink &sink) const override;
+    void encode(Picture picture, ByteSink &sink) const override;
 };

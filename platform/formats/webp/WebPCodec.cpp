@@ -243,7 +243,7 @@ Picture WebPCodec::decode(const QByteArray &file) const
     return picture;
 }
 
-void WebPCodec::encode(const Picture &picture, ByteSink &sink) const
+void WebPCodec::encode(const Picture picture, ByteSink &sink) const
 {
     const auto &variant = variantReadBy<WebPVariant>(*this, picture);
     const QByteArray frame = encodedFrame(picture.image, variant);

@@ -11,5 +11,5 @@ class WebPCodec : public SignedCodec<PictureFormat::WebP>
 {
 public:
     Picture decode(const QByteArray &file) const override;
-    void encode(const Picture &picture, ByteSink &sink) const override;
+    void encode(Picture picture, ByteSink &sink) const override;
 };
